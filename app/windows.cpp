@@ -1,0 +1,3 @@
+#include "app/windows.h"
+
+void create_windows() {}

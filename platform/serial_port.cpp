@@ -1,0 +1,114 @@
+#include "serial_port.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+namespace platform {
+namespace {
+
+// Bounded by the port time-outs: read total = multiplier x 1 byte + constant.
+// Clamped so that a huge value never turns into Qt's "wait for ever" (-1).
+int wait_ms(std::uint32_t multiplier, std::uint32_t constant) {
+    const std::uint64_t total = std::uint64_t{multiplier} + constant;
+    return static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
+}
+int read_wait_ms(const SerialTimeouts& t) {
+    return wait_ms(t.read_total_multiplier, t.read_total_constant);
+}
+int write_wait_ms(const SerialTimeouts& t) {
+    return wait_ms(t.write_total_multiplier, t.write_total_constant);
+}
+
+QString device_path(const std::string& device) {
+    // QSerialPort takes both a bare name (ttyUSB0) and a full path.
+    return QString::fromStdString(device);
+}
+
+class QtSerialPort final : public SerialPort {
+public:
+    bool open(const std::string& device) override {
+        port_.setPortName(device_path(device));
+        // QSerialPort takes a lock file and sets TIOCEXCL, so a port held by
+        // another program (or by this one) is refused rather than shared.
+        return port_.open(QIODevice::ReadWrite);
+    }
+    bool set_line(std::uint32_t bps) override {
+        return port_.setBaudRate(static_cast<qint32>(bps)) &&
+               port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity) &&
+               port_.setStopBits(QSerialPort::OneStop) &&
+               port_.setFlowControl(QSerialPort::NoFlowControl);
+    }
+    bool get_timeouts(SerialTimeouts& out) override {
+        if (!port_.isOpen()) return false;
+        out = timeouts_;
+        return true;
+    }
+    bool set_timeouts(const SerialTimeouts& timeouts) override {
+        if (!port_.isOpen()) return false;
+        timeouts_ = timeouts;
+        return true;
+    }
+    bool purge_input() override { return port_.isOpen() && port_.clear(QSerialPort::Input); }
+    bool purge_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
+    bool read_byte(std::uint8_t& byte) override {
+        if (!port_.isOpen()) return false;
+        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(read_wait_ms(timeouts_));
+        char c = 0;
+        if (!port_.getChar(&c)) return false;
+        byte = static_cast<std::uint8_t>(c);
+        return true;
+    }
+    bool write_byte(std::uint8_t byte) override {
+        if (!port_.isOpen()) return false;
+        if (!port_.putChar(static_cast<char>(byte))) return false;
+        while (port_.bytesToWrite() > 0) {
+            if (!port_.waitForBytesWritten(write_wait_ms(timeouts_))) return false;
+        }
+        return true;
+    }
+    void close() override { port_.close(); }
+    bool is_open() const override { return port_.isOpen(); }
+    std::string error_text() const override {
+        if (port_.error() == QSerialPort::NoError) return {};
+        return port_.errorString().toStdString();
+    }
+
+private:
+    QSerialPort port_;
+    SerialTimeouts timeouts_;
+};
+
+class QtSerialSystem final : public SerialSystem {
+public:
+    std::unique_ptr<SerialPort> create_port() override { return std::make_unique<QtSerialPort>(); }
+    std::vector<std::string> list_ports() override {
+        std::vector<std::string> names;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            // Only ports that can be opened now: a held or unreadable port is
+            // of no use to the user.
+            QSerialPort probe(info);
+            if (!probe.open(QIODevice::ReadWrite)) continue;
+            probe.close();
+            names.push_back(info.portName().toStdString());
+        }
+        return names;
+    }
+};
+
+QtSerialSystem& real_system() {
+    static QtSerialSystem instance;
+    return instance;
+}
+
+SerialSystem* installed = nullptr;
+
+}  // namespace
+
+SerialSystem& serial_system() { return installed != nullptr ? *installed : real_system(); }
+
+void set_serial_system(SerialSystem* s) { installed = s; }
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#pragma once
+// The serial port as the link drives it: exclusive open by device name, speed
+// with 8 data bits, no parity and one stop bit, a time-out record, purge, and
+// one-byte reads and writes bounded by the port time-out. Linux device names
+// are used as they are ("ttyUSB0" or a full path such as "/dev/pts/4").
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Five millisecond values, in the order the program keeps them. With the
+// interval and both multipliers at 0, a one-byte read returns as soon as a byte
+// arrives or after read_total_constant ms; a write within write_total_constant.
+struct SerialTimeouts {
+    std::uint32_t read_interval = 0;
+    std::uint32_t read_total_multiplier = 0;
+    std::uint32_t read_total_constant = 0;
+    std::uint32_t write_total_multiplier = 0;
+    std::uint32_t write_total_constant = 0;
+
+    bool operator==(const SerialTimeouts&) const = default;
+};
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+    // Opens the device for exclusive use; a port held by anyone fails.
+    virtual bool open(const std::string& device) = 0;
+    // Sets the speed with 8 data bits, no parity, one stop bit and no
+    // abort-on-error; everything else keeps the port's value.
+    virtual bool set_line(std::uint32_t bps) = 0;
+    virtual bool get_timeouts(SerialTimeouts& out) = 0;
+    virtual bool set_timeouts(const SerialTimeouts& timeouts) = 0;
+    virtual bool purge_input() = 0;
+    virtual bool purge_output() = 0;
+    // One byte within the read time-out; false when none came. A read time-out
+    // of 0 polls once instead of blocking for ever.
+    virtual bool read_byte(std::uint8_t& byte) = 0;
+    // One byte written within the write time-out.
+    virtual bool write_byte(std::uint8_t byte) = 0;
+    virtual void close() = 0;
+    virtual bool is_open() const = 0;
+    // The system's own words for the last failure, for the user; empty when none.
+    virtual std::string error_text() const = 0;
+};
+
+// Makes ports and lists them; tests install a fake one.
+class SerialSystem {
+public:
+    virtual ~SerialSystem() = default;
+    virtual std::unique_ptr<SerialPort> create_port() = 0;
+    // Device names of the ports that can be opened now.
+    virtual std::vector<std::string> list_ports() = 0;
+};
+
+SerialSystem& serial_system();
+// Installs s (not owned); nullptr puts the real one back.
+void set_serial_system(SerialSystem* s);
+
+inline std::unique_ptr<SerialPort> make_serial_port() { return serial_system().create_port(); }
+
+}  // namespace platform

@@ -1,0 +1,62 @@
+#pragma once
+// Virtual time for tests. Time moves only on sleeps, on pumps (pump_step_ms
+// each, so that a polling loop reaches its time-out), on the waits of fake
+// ports and sockets, and on explicit advances. Hooks let a test's peer act on
+// each pump and as time passes.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "platform/clock.h"
+
+namespace platform::testing {
+
+class FakeClock final : public Clock {
+public:
+    using Hook = std::function<void()>;
+
+    // Installs itself as the platform clock until destroyed.
+    explicit FakeClock(std::uint32_t start_ticks = 0,
+                       std::uint64_t start_file_time = 134000000000000000ULL);
+    ~FakeClock() override;
+    FakeClock(const FakeClock&) = delete;
+    FakeClock& operator=(const FakeClock&) = delete;
+
+    std::uint32_t tick_count() override { return ticks_; }
+    void sleep_ms(std::uint32_t ms) override { advance(ms); }
+    void process_messages() override;
+    std::uint64_t current_file_time() override { return file_time_; }
+
+    // Moves time forward one millisecond at a time, running the time hooks
+    // after each step.
+    void advance(std::uint32_t ms);
+    void set_file_time(std::uint64_t file_time) { file_time_ = file_time; }
+
+    // Virtual milliseconds that one process_messages() takes.
+    std::uint32_t pump_step_ms = 1;
+    // Also dispatch Qt's own events on each pump (GUI tests).
+    bool pump_qt_events = false;
+
+    int add_pump_hook(Hook hook);
+    int add_time_hook(Hook hook);
+    void remove_hook(int id);
+
+    std::uint64_t pumps() const { return pumps_; }
+    std::uint64_t total_advanced_ms() const { return advanced_; }
+
+private:
+    std::uint32_t ticks_;
+    std::uint64_t file_time_;
+    std::uint64_t pumps_ = 0;
+    std::uint64_t advanced_ = 0;
+    int next_id_ = 1;
+    std::map<int, Hook> pump_hooks_;
+    std::map<int, Hook> time_hooks_;
+    Clock* previous_;
+};
+
+// The fake clock installed now, or nullptr.
+FakeClock* installed_fake_clock();
+
+}  // namespace platform::testing

@@ -1,0 +1,165 @@
+// The behaviour of the test doubles that other tests rely on.
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/fake_client_socket.h"
+#include "platform/testing/fake_serial_port.h"
+#include "platform/testing/scripted_dialogs.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::testing;
+
+TEST(FakeClockTest, TimeMovesOnlyOnSleepsPumpsAndAdvances) {
+    FakeClock clock(0xFFFFFFF0u);
+    EXPECT_EQ(tick_count(), 0xFFFFFFF0u);
+    EXPECT_EQ(tick_count(), 0xFFFFFFF0u);
+    sleep_ms(0x20);
+    EXPECT_EQ(tick_count(), 0x10u);  // wrapped
+    const auto before = current_file_time();
+    process_messages();
+    EXPECT_EQ(tick_count(), 0x11u);
+    EXPECT_EQ(current_file_time() - before, 10000u);  // 1 ms in 100 ns units
+    clock.advance(120000);
+    EXPECT_EQ(clock.total_advanced_ms(), 0x20u + 1u + 120000u);
+}
+
+TEST(FakeClockTest, HooksRunOnPumpsAndTimeAndCanBeRemoved) {
+    FakeClock clock;
+    int pumps = 0, ticks = 0;
+    const int pump_hook = clock.add_pump_hook([&] { ++pumps; });
+    clock.add_time_hook([&] { ++ticks; });
+    process_messages();
+    sleep_ms(5);
+    EXPECT_EQ(pumps, 1);
+    EXPECT_EQ(ticks, 6);
+    clock.remove_hook(pump_hook);
+    process_messages();
+    EXPECT_EQ(pumps, 1);
+}
+
+TEST(FakeClockTest, InstallsAndRestoresThePlatformClock) {
+    Clock* real = &platform::clock();
+    {
+        FakeClock clock;
+        EXPECT_EQ(&platform::clock(), &clock);
+    }
+    EXPECT_EQ(&platform::clock(), real);
+}
+
+TEST(ScriptedDialogsTest, AnswersFromTheScriptAndRecords) {
+    ScriptedDialogs dialogs;
+    dialogs.answer(MessageAnswer::Yes);
+    dialogs.choose_file(std::string("/tmp/x.txt"));
+    EXPECT_EQ(message_box("Proceed?", "Warning", MessageButtons::YesNo), MessageAnswer::Yes);
+    EXPECT_EQ(open_file_dialog({"Open", "", ""}), std::optional<std::string>("/tmp/x.txt"));
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Warning");
+    EXPECT_EQ(dialogs.unanswered(), 0u);
+}
+
+TEST(ScriptedDialogsTest, AnUnexpectedBoxFailsTheTestInsteadOfHanging) {
+    EXPECT_NONFATAL_FAILURE(
+        {
+            ScriptedDialogs dialogs;
+            EXPECT_EQ(message_box("Surprise", "Error", MessageButtons::Ok), MessageAnswer::Cancel);
+        },
+        "unexpected message box");
+}
+
+TEST(FakeSerialTest, ReadWaitsThePortTimeOutInVirtualTime) {
+    FakeClock clock;
+    FakeSerialSystem serial;
+    FakeSerialLine& line = serial.line("ttyS0");
+    line.on_byte = [](FakeSerialLine& l, std::uint8_t b) {
+        if (b == 0x06) l.feed("P");
+    };
+    auto port = make_serial_port();
+    ASSERT_TRUE(port->open("ttyS0"));
+    EXPECT_FALSE(make_serial_port()->open("ttyS0")) << "a held port is never shared";
+    ASSERT_TRUE(port->set_line(9600));
+    SerialTimeouts t;
+    t.read_total_constant = 100;
+    ASSERT_TRUE(port->set_timeouts(t));
+    std::uint8_t b = 0;
+    EXPECT_FALSE(port->read_byte(b));
+    EXPECT_EQ(tick_count(), 100u);
+    ASSERT_TRUE(port->write_byte('#'));
+    ASSERT_TRUE(port->write_byte(0x06));
+    EXPECT_TRUE(port->read_byte(b));
+    EXPECT_EQ(b, 'P');
+    EXPECT_EQ(line.written, "#\x06");
+    EXPECT_EQ(line.bps, 9600u);
+    port->close();
+    EXPECT_FALSE(line.held);
+}
+
+TEST(FakeSocketTest, ConnectsAndDeliversOnlyWhilePumped) {
+    FakeClock clock;
+    FakeNetwork network;
+    std::shared_ptr<FakePeerEnd> server;
+    network.listen("127.0.0.1", 3490, [&](std::shared_ptr<FakePeerEnd> peer) {
+        server = peer;
+        peer->on_receive = [peer](const std::string& bytes) { peer->send("echo:" + bytes); };
+        return true;
+    });
+    auto socket = make_client_socket();
+    std::string received;
+    socket->OnRead = [&](ClientSocket& s) {
+        std::string buf(static_cast<std::size_t>(s.ReceiveLength()), '\0');
+        buf.resize(static_cast<std::size_t>(s.ReceiveBuf(buf.data(), static_cast<int>(buf.size()))));
+        received += buf;
+    };
+    socket->Address = "127.0.0.1";
+    socket->Port = 3490;
+    socket->Open();
+    EXPECT_FALSE(socket->Active());
+    process_messages();
+    ASSERT_TRUE(socket->Active());
+    EXPECT_EQ(socket->SendBuf("hi", 2), 2);
+    EXPECT_EQ(received, "");
+    process_messages();
+    EXPECT_EQ(received, "echo:hi");
+}
+
+TEST(FakeSocketTest, RefusedConnectionRaisesAnErrorEventAndStaysInactive) {
+    FakeClock clock;
+    FakeNetwork network;
+    auto socket = make_client_socket();
+    int errors = 0;
+    socket->OnError = [&](ClientSocket&, SocketErrorKind kind, int& code) {
+        EXPECT_EQ(kind, SocketErrorKind::Connect);
+        code = 0;
+        ++errors;
+    };
+    socket->Address = "127.0.0.1";
+    socket->Port = 3494;
+    socket->Open();
+    process_messages();
+    EXPECT_FALSE(socket->Active());
+    EXPECT_EQ(errors, 1);
+}
+
+TEST(FakeSocketTest, SendLimitStallsWrites) {
+    FakeClock clock;
+    FakeNetwork network;
+    network.listen("a", 1, [](std::shared_ptr<FakePeerEnd>) { return true; });
+    auto socket = make_client_socket();
+    auto* fake = static_cast<FakeClientSocket*>(socket.get());
+    socket->Address = "a";
+    socket->Port = 1;
+    socket->Open();
+    process_messages();
+    fake->send_limit = 3;
+    EXPECT_EQ(socket->SendBuf("abcdef", 6), 3);
+    fake->send_limit = 0;
+    EXPECT_EQ(socket->SendBuf("def", 3), 0);
+    EXPECT_EQ(fake->sent, "abc");
+}
+
+}  // namespace

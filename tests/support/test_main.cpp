@@ -1,0 +1,22 @@
+// Shared main of every test program: a QApplication on the offscreen
+// platform, and stored settings redirected to a private temporary folder so
+// that no test reads or writes the user's own.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir settings_home;
+    qputenv("XDG_CONFIG_HOME", settings_home.path().toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+    QApplication app(argc, argv);
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_home.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_home.path());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

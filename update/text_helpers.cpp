@@ -1,0 +1,109 @@
+#include "text_helpers.h"
+
+#include <cstdio>
+
+std::string trim(const std::string& s) {
+    const auto first = s.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    const auto last = s.find_last_not_of(' ');
+    return s.substr(first, last - first + 1);
+}
+
+std::vector<std::string> split_fields(const std::string& text, char separator,
+                                      bool merge_separator_runs, bool quote_handling,
+                                      bool keep_quotes) {
+    std::vector<std::string> fields;
+    if (text.empty()) return fields;
+    std::string current;
+    bool inside_quotes = false;
+    bool in_separator_run = false;
+    for (char c : text) {
+        if (c == '\r' || c == '\n') break;
+        if (quote_handling && c == '"') {
+            inside_quotes = !inside_quotes;
+            in_separator_run = false;
+            if (keep_quotes) current += c;
+        } else if (!inside_quotes && c == separator) {
+            if (!in_separator_run) {
+                fields.push_back(current);
+                current.clear();
+            }
+            if (merge_separator_runs) in_separator_run = true;
+        } else {
+            current += c;
+            in_separator_run = false;
+        }
+    }
+    if (!(merge_separator_runs && in_separator_run)) fields.push_back(current);
+    return fields;
+}
+
+std::string string_before_any_of(const std::string& s, const std::string& set) {
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (set.find(s[i]) != std::string::npos) return s.substr(0, i);
+    }
+    return s;
+}
+
+std::string format_double(double value, const char* format) {
+    char buffer[512];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+#pragma GCC diagnostic pop
+    if (n < 0) return {};
+    return std::string(buffer);
+}
+
+namespace {
+// Bytes compare as signed, so 0x80 and above are never digits.
+bool is_digit(char c) {
+    const signed char s = static_cast<signed char>(c);
+    return s >= '0' && s <= '9';
+}
+}  // namespace
+
+bool is_number_text(const char* text, std::uint32_t length, bool allow_sign, bool allow_minus,
+                    bool allow_point, bool allow_exponent) {
+    const char* p = text;
+    const char* const end = text + length;
+    while (p != end && *p == ' ') ++p;
+    if (p == end) return false;
+    if (allow_sign) {
+        if (*p == '+') {
+            ++p;
+        } else if (allow_minus && *p == '-') {
+            ++p;
+        }
+        if (p == end) return false;
+    }
+    int digits = 0;
+    bool seen_point = false;
+    while (p != end && (is_digit(*p) || *p == '.')) {
+        if (*p == '.') {
+            if (!allow_point || seen_point) return false;
+            seen_point = true;
+        } else {
+            ++digits;
+        }
+        ++p;
+    }
+    if (digits == 0) return false;
+    if (p == end) return true;
+    if (allow_exponent && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p == end) return false;
+        if (*p == '+' || *p == '-') ++p;
+        if (p == end) return false;
+        int exponent_digits = 0;
+        while (p != end && is_digit(*p)) {
+            ++exponent_digits;
+            ++p;
+        }
+        if (exponent_digits == 0) return false;
+    }
+    for (; p != end; ++p) {
+        if (*p != ' ') return false;
+    }
+    return true;
+}

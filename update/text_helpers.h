@@ -1,0 +1,30 @@
+#pragma once
+// Small text functions shared by the update procedures, the catalogues and the
+// UTC data tools. They hold no state and allocate only their results.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// s without leading and trailing blanks (0x20 only; tabs, CR and LF stay).
+std::string trim(const std::string& s);
+
+// Fields of one line. Stops at the first CR or LF. With merging on, a run of
+// separators ends one field; with quote handling on, '"' toggles quoting and is
+// kept in the field only when keep_quotes is set.
+std::vector<std::string> split_fields(const std::string& text, char separator,
+                                      bool merge_separator_runs, bool quote_handling,
+                                      bool keep_quotes);
+
+// The beginning of s up to, not including, the first character that occurs in
+// set (a NUL inside set counts). The whole of s when none occurs.
+std::string string_before_any_of(const std::string& s, const std::string& set);
+
+// The text printf produces for format with value as its one argument. The
+// format must take exactly one double; the result is at most 511 characters.
+std::string format_double(double value, const char* format);
+
+// Whether the first length bytes of text form one number, blanks allowed
+// around it; the switches say which parts of a number are allowed.
+bool is_number_text(const char* text, std::uint32_t length, bool allow_sign, bool allow_minus,
+                    bool allow_point, bool allow_exponent);
