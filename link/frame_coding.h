@@ -1,0 +1,24 @@
+#pragma once
+// The checksummed frames of the block-request upload. A frame record is a
+// 32-bit little-endian payload length L, the L payload bytes and a CRC-32 of
+// both. On the line the record travels as 7-bit groups with bit 7 set,
+// between a 0x00 start marker and a 0x01 end marker, so that the markers can
+// never occur inside a frame.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+// Standard CRC-32 (reflected polynomial 0xEDB88320, initial value all ones,
+// final complement).
+std::uint32_t compute_crc32(const std::uint8_t* bytes, std::uint32_t count);
+
+// The ceil(8 * count / 7) groups of a record: group i carries bits 7i to
+// 7i + 6 of the record (byte 0 first, each byte from its lowest bit up) in its
+// bits 0 to 6, and has bit 7 set.
+std::vector<std::uint8_t> pack_7bit(std::span<const std::uint8_t> record);
+
+// Turns count collected groups back into bytes, in place; bit 7 of every group
+// is ignored. Gives the number of decoded bytes, floor(7 * count / 8) + 1
+// (0 for no group); bits beyond the last group read as 0.
+std::uint32_t unpack_7bit(std::uint8_t* groups, std::uint32_t count);
