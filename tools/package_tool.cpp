@@ -76,7 +76,7 @@ bool read_whole_file(const QString& path, std::string& data, std::string& error)
 }
 
 bool add_folder(const std::string& folder, options& opts, std::string& error) {
-    const QDir root(QString::fromStdString(folder));
+    const QDir root(QDir(QString::fromStdString(folder)).absolutePath());
     if (!root.exists()) {
         error = "no folder " + folder;
         return false;
