@@ -1,0 +1,182 @@
+#include "timedata/utc_bin.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Builds file images byte by byte, little-endian, independent of the reader.
+class image {
+public:
+    image& text(const std::string& s) {
+        bytes_.insert(bytes_.end(), s.begin(), s.end());
+        return *this;
+    }
+    image& le(std::uint64_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        return *this;
+    }
+    image& i32(std::int32_t v) { return le(static_cast<std::uint32_t>(v), 4); }
+    image& u16(std::uint16_t v) { return le(v, 2); }
+    image& u32(std::uint32_t v) { return le(v, 4); }
+    image& f32(float v) { return le(std::bit_cast<std::uint32_t>(v), 4); }
+    image& f64(double v) { return le(std::bit_cast<std::uint64_t>(v), 8); }
+    std::vector<char>& bytes() { return bytes_; }
+
+private:
+    std::vector<char> bytes_;
+};
+
+struct file_parts {
+    std::string tag = "UTCBIN00";
+    std::vector<TUTCspan> spans = {{1972, 1, 1, 10.0, 0.0F, 0.0F},
+                                   {2017, 1, 1, 37.0, 0.0F, 0.0F}};
+    std::vector<TDELTATspan> rows;
+    std::uint32_t span_count;
+    std::uint32_t row_count;
+
+    explicit file_parts(int n_rows = 12) {
+        for (int i = 0; i < n_rows; ++i) rows.push_back({2000.0F + static_cast<float>(i), 60.0F + static_cast<float>(i)});
+        span_count = static_cast<std::uint32_t>(spans.size());
+        row_count = static_cast<std::uint32_t>(rows.size());
+    }
+
+    std::vector<char> build() const {
+        image out;
+        out.text(tag).i32(2026).u16(7).u16(23).u32(span_count);
+        for (const auto& s : spans) out.i32(s.year).u16(s.month).u16(s.day).f64(s.tai_utc).f32(s.mjd0).f32(s.rate);
+        out.u32(row_count);
+        for (const auto& r : rows) out.f32(r.year).f32(r.delta_t);
+        out.f64(0.003).f64(-11.5).f64(10300.25);
+        return out.bytes();
+    }
+};
+
+class UtcBinTest : public ::testing::Test {
+protected:
+    std::string write(const std::vector<char>& bytes) {
+        const std::string path = dir_.filePath("utc.bin").toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    std::unique_ptr<TIME_conv> load(const std::vector<char>& bytes) { return load_utc_bin(write(bytes).c_str()); }
+
+    QTemporaryDir dir_;
+};
+
+TEST_F(UtcBinTest, ReadsEveryFieldOfAWellFormedFile) {
+    file_parts parts;
+    parts.spans[1].tai_utc = 1.4228180;
+    parts.spans[1].mjd0 = 37300.0F;
+    parts.spans[1].rate = 0.001296F;
+    const auto conv = load(parts.build());
+    ASSERT_NE(conv, nullptr);
+    EXPECT_TRUE(conv->loaded);
+    EXPECT_EQ(conv->search_index, -1);
+    EXPECT_EQ(conv->reform_jd, 2299160.5);
+    EXPECT_EQ(conv->last_observation.year, 2026);
+    EXPECT_EQ(conv->last_observation.month, 7);
+    EXPECT_EQ(conv->last_observation.day, 23);
+    ASSERT_EQ(conv->utc_spans.size(), 2U);
+    EXPECT_EQ(conv->utc_spans[0].year, 1972);
+    EXPECT_EQ(conv->utc_spans[0].tai_utc, 10.0);
+    EXPECT_EQ(conv->utc_spans[1].tai_utc, 1.4228180);
+    EXPECT_EQ(conv->utc_spans[1].mjd0, 37300.0F);
+    EXPECT_EQ(conv->utc_spans[1].rate, 0.001296F);
+    ASSERT_EQ(conv->deltat_table.size(), 12U);
+    EXPECT_EQ(conv->deltat_table[11].year, 2011.0F);
+    EXPECT_EQ(conv->deltat_table[11].delta_t, 71.0F);
+    EXPECT_EQ(conv->deltat_a, 0.003);
+    EXPECT_EQ(conv->deltat_b, -11.5);
+    EXPECT_EQ(conv->deltat_c, 10300.25);
+}
+
+TEST_F(UtcBinTest, CountsAtTheirLimitsAndWhatIsNotChecked) {
+    file_parts one_span;
+    one_span.spans.resize(1);
+    one_span.span_count = 1;
+    EXPECT_NE(load(one_span.build()), nullptr);
+
+    file_parts no_span;
+    no_span.spans.clear();
+    no_span.span_count = 0;
+    EXPECT_EQ(load(no_span.build()), nullptr);
+
+    EXPECT_EQ(load(file_parts(11).build()), nullptr);
+    EXPECT_NE(load(file_parts(12).build()), nullptr);
+
+    // Bytes after the coefficients are ignored.
+    auto longer = file_parts().build();
+    longer.insert(longer.end(), {'x', 'y', 'z'});
+    EXPECT_NE(load(longer), nullptr);
+
+    // Order is not checked.
+    file_parts unordered;
+    std::swap(unordered.spans[0], unordered.spans[1]);
+    std::swap(unordered.rows[0], unordered.rows[5]);
+    const auto conv = load(unordered.build());
+    ASSERT_NE(conv, nullptr);
+    EXPECT_EQ(conv->utc_spans[0].year, 2017);
+    EXPECT_EQ(conv->deltat_table[0].year, 2005.0F);
+}
+
+TEST_F(UtcBinTest, RefusesMalformedFiles) {
+    EXPECT_EQ(load_utc_bin(dir_.filePath("missing.bin").toStdString().c_str()), nullptr);
+    EXPECT_EQ(load({}), nullptr);
+    EXPECT_EQ(load({'U', 'T', 'C', 'B', 'I', 'N', '0'}), nullptr);
+    file_parts wrong_tag;
+    wrong_tag.tag = "UTCBIN01";
+    EXPECT_EQ(load(wrong_tag.build()), nullptr);
+
+    // Cut anywhere, down to the last byte of deltat_c.
+    const auto whole = file_parts().build();
+    for (std::size_t size = 0; size < whole.size(); ++size) {
+        EXPECT_EQ(load(std::vector<char>(whole.begin(), whole.begin() + static_cast<long>(size))), nullptr) << size;
+    }
+}
+
+// Counts that the file cannot hold are refused before anything of their size
+// is reserved.
+TEST_F(UtcBinTest, HugeCountsInShortFilesAreRefused) {
+    file_parts huge_spans;
+    huge_spans.span_count = 4294967295U;
+    EXPECT_EQ(load(huge_spans.build()), nullptr);
+
+    file_parts huge_rows;
+    huge_rows.row_count = 4294967295U;
+    EXPECT_EQ(load(huge_rows.build()), nullptr);
+
+    file_parts one_too_many;
+    one_too_many.row_count = 13;
+    EXPECT_EQ(load(one_too_many.build()), nullptr);
+}
+
+TEST_F(UtcBinTest, SurvivesRandomContent) {
+    std::mt19937 random(11);
+    const auto base = file_parts().build();
+    for (int i = 0; i < 2000; ++i) {
+        std::vector<char> bytes = base;
+        // Flip a few bytes after the tag, or take random bytes altogether.
+        if (i % 4 == 0) {
+            bytes.resize(random() % 400);
+            for (char& b : bytes) b = static_cast<char>(random());
+        } else {
+            for (int k = 0; k < 3; ++k) bytes[8 + random() % (bytes.size() - 8)] = static_cast<char>(random());
+        }
+        const auto conv = load(bytes);
+        if (conv != nullptr) {
+            EXPECT_GE(conv->utc_spans.size(), 1U);
+            EXPECT_GE(conv->deltat_table.size(), 12U);
+        }
+    }
+}
+
+}  // namespace
