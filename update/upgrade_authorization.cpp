@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "link/filepacker_reader.h"
+#include "update/tokens.h"
 
 std::vector<upgrade_authorization_type> upgrade_authorization_table;
 
@@ -11,21 +12,6 @@ namespace {
 // A table line may hold up to this many characters; a longer one continues
 // as the next line.
 constexpr int max_line_length = 65535;
-
-std::vector<std::string> table_tokens(const std::string& line) {
-    std::vector<std::string> tokens;
-    std::string token;
-    for (const char c : line) {
-        if (c == '#' || c == '\r' || c == '\n') {
-            if (!token.empty()) tokens.push_back(token);
-            token.clear();
-        } else {
-            token += c;
-        }
-    }
-    if (!token.empty()) tokens.push_back(token);
-    return tokens;
-}
 
 upgrade_authorization_type::upgrade_authorization_interval parse_interval(
     const std::string& token) {
@@ -50,7 +36,7 @@ bool load_upgrade_authorization(const std::string& package_path, const std::stri
     while (reader.read_line(buffer.data(), max_line_length + 1) != nullptr) {
         const std::string line(buffer.data());
         if (!line.empty() && line[0] == '#') continue;
-        const auto tokens = table_tokens(line);
+        const auto tokens = split_tokens(line, "#\r\n");
         if (tokens.empty()) continue;
         upgrade_authorization_type record{tokens[0], {}};
         for (std::size_t i = 1; i < tokens.size(); ++i) {
