@@ -8,6 +8,7 @@
 
 #include "catalogues/decimal_text.h"
 #include "catalogues/safe_save.h"
+#include "platform/file_info.h"
 #include "update/text_helpers.h"
 
 std::vector<TLE_element> satellites_catalogue;
@@ -223,6 +224,9 @@ void sort_satellites_index() {
 }
 
 int import_tle_file(const std::string& path, bool clear, bool update_only) {
+    // A folder opens as a file here but holds no lines: refuse it rather than
+    // take it for an empty file.
+    if (platform::file_attributes(path).directory) return tle_import_not_opened;
     std::ifstream in(path);
     if (!in) return tle_import_not_opened;
     std::vector<TLE_element> sets;

@@ -1,0 +1,300 @@
+#include "catalogues/satellites_form.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "catalogue_fixture.h"
+#include "test_data.h"
+
+namespace {
+
+using SatellitesTest = CatalogueFolderTest;
+
+const std::string iss_name = "ISS (ZARYA)             ";
+const std::string iss1 = "1 25544U 98067A   24270.82919909  .00030039  00000+0  53678-3 0  9998";
+const std::string iss2 = "2 25544  51.6366 171.9406 0007236  35.0669 325.0795 15.49740538474310";
+
+// Line 1 of the ISS set with another designator (columns 10-17) and number.
+std::string line1_with(const std::string& designator, const std::string& number = "25544") {
+    std::string line = iss1;
+    line.replace(9, 8, designator);
+    line.replace(2, 5, number);
+    return line;
+}
+
+std::string lf(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& l : lines) text += l + "\n";
+    return text;
+}
+
+std::vector<std::string> designators() {
+    std::vector<std::string> ids;
+    for (const auto& e : satellites_catalogue) ids.push_back(tle_international_id(e));
+    return ids;
+}
+
+int load(const std::string& path) { return import_tle_file(path, true, false); }
+
+void expect_catalogue_invariant() {
+    for (std::size_t i = 1; i < satellites_catalogue.size(); ++i) {
+        EXPECT_TRUE(less_international_id(satellites_catalogue[i - 1], satellites_catalogue[i]));
+    }
+    EXPECT_EQ(satellites_index.size(), satellites_catalogue.size());
+}
+
+TEST(TleShapeTest, LineShapes) {
+    std::string digit_at_63 = iss1;
+    digit_at_63[63] = '5';
+    std::string long_line1 = iss1 + "  extra";
+    std::string bad_checksum = iss1;
+    bad_checksum[68] = 'x';
+    const struct {
+        std::string line;
+        bool line1, line2;
+    } cases[] = {
+        {iss1, true, false},          {iss2, false, true},         {iss1.substr(0, 68), false, false},
+        {digit_at_63, false, false},  {long_line1, true, false},   {bad_checksum, true, false},
+        {"", false, false},           {std::string(69, ' '), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(is_tle_line1(c.line), c.line1) << c.line;
+        EXPECT_EQ(is_tle_line2(c.line), c.line2) << c.line;
+    }
+    EXPECT_FALSE(tle_line_not_blank("   "));
+    EXPECT_FALSE(tle_line_not_blank(""));
+    EXPECT_TRUE(tle_line_not_blank("\t"));
+}
+
+TEST(TleFieldsTest, DesignatorAndCatalogueNumber) {
+    const struct {
+        std::string line1;
+        std::string id;
+        std::string number;
+    } cases[] = {
+        {iss1, "1998-067A", "25544"},
+        {line1_with("56001A  "), "2056-001A", "25544"},
+        {line1_with("57001B  "), "1957-001B", "25544"},
+        {line1_with("        ", "    5"), "2000-000", "5"},
+        {line1_with("21066ABC"), "2021-066ABC", "25544"},
+        {iss1.substr(0, 16), "", "25544"},
+        {iss1.substr(0, 17), "1998-067A", "25544"},
+        {"1 123", "", ""},
+    };
+    for (const auto& c : cases) {
+        const TLE_element e{"", c.line1, ""};
+        EXPECT_EQ(tle_international_id(e), c.id) << c.line1;
+        EXPECT_EQ(tle_catalog_number(e), c.number) << c.line1;
+    }
+}
+
+TEST_F(SatellitesTest, ThreeLineFileLoadsInDesignatorOrder) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 23u);
+    expect_catalogue_invariant();
+    const auto ids = designators();
+    const auto iss = std::find(ids.begin(), ids.end(), "1998-067A");
+    ASSERT_NE(iss, ids.end());
+    const TLE_element& e = satellites_catalogue[static_cast<std::size_t>(iss - ids.begin())];
+    EXPECT_EQ(e.name, iss_name);  // kept as read, blanks included
+    EXPECT_EQ(e.line1, iss1);
+    EXPECT_EQ(e.line2, iss2);
+}
+
+TEST_F(SatellitesTest, CrLfFilesAndSpaceTrackNameLines) {
+    ASSERT_EQ(load(test_data_path("catalogues/celestrak-crlf.trimmed.txt")), tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 10u);
+    for (const auto& e : satellites_catalogue) {
+        EXPECT_EQ(e.line1.find('\r'), std::string::npos);
+        EXPECT_EQ(e.line2.size(), 69u);
+    }
+    // Both files end without a line end: their only set is dropped.
+    EXPECT_EQ(import_tle_file(test_data_path("catalogues/tle-3le-zero-name-line.txt"), false, false),
+              tle_import_done);
+    EXPECT_EQ(import_tle_file(test_data_path("catalogues/tle-2line-zero-padded-nofinalnewline.txt"),
+                              false, false),
+              tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 10u);
+    write_file("beidou.txt", read_file(test_data_path("catalogues/tle-3le-zero-name-line.txt")) + "\n");
+    ASSERT_EQ(import_tle_file("beidou.txt", false, false), tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 11u);
+    const auto ids = designators();
+    const auto beidou = std::find(ids.begin(), ids.end(), "2012-050A");
+    ASSERT_NE(beidou, ids.end());
+    EXPECT_EQ(satellites_catalogue[static_cast<std::size_t>(beidou - ids.begin())].name, "0 BEIDOU M5");
+}
+
+TEST_F(SatellitesTest, TheThreeModes) {
+    const std::string a1 = line1_with("20001A  ", "00001"), b1 = line1_with("20002A  ", "00002"),
+                      c1 = line1_with("20003A  ", "00003");
+    write_file("start.txt", lf({"A", a1, iss2, "B", b1, iss2}));
+    std::string changed2 = iss2;
+    changed2[10] = '9';
+    write_file("file.txt", lf({b1, changed2, "C", c1, iss2}));
+
+    ASSERT_EQ(load("start.txt"), tle_import_done);
+    ASSERT_EQ(import_tle_file("file.txt", false, true), tle_import_done);  // update
+    ASSERT_EQ(satellites_catalogue.size(), 2u);
+    EXPECT_EQ(satellites_catalogue[1].name, "2020-002A");  // a two-line set names itself
+    EXPECT_EQ(satellites_catalogue[1].line2, changed2);
+
+    ASSERT_EQ(load("start.txt"), tle_import_done);
+    ASSERT_EQ(import_tle_file("file.txt", false, false), tle_import_done);  // add
+    EXPECT_EQ(designators(), (std::vector<std::string>{"2020-001A", "2020-002A", "2020-003A"}));
+    EXPECT_EQ(satellites_catalogue[1].line2, changed2);
+    EXPECT_EQ(satellites_catalogue[2].name, "C");
+
+    ASSERT_EQ(import_tle_file("file.txt", true, false), tle_import_done);  // load
+    EXPECT_EQ(designators(), (std::vector<std::string>{"2020-002A", "2020-003A"}));
+    expect_catalogue_invariant();
+}
+
+TEST_F(SatellitesTest, LaterSetsWinAndBlankDesignatorsShareOne) {
+    write_file("dup.txt", lf({"first", iss1, iss2, "second", iss1, iss2, "x", line1_with("        "), iss2,
+                              "y", line1_with("        "), iss2}));
+    ASSERT_EQ(load("dup.txt"), tle_import_done);
+    ASSERT_EQ(satellites_catalogue.size(), 2u);
+    EXPECT_EQ(satellites_catalogue[0].name, "second");
+    EXPECT_EQ(designators(), (std::vector<std::string>{"1998-067A", "2000-000"}));
+    EXPECT_EQ(satellites_catalogue[1].name, "y");
+}
+
+TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    const auto before = designators();
+    std::string digit_at_63 = line1_with("20001A  ");
+    digit_at_63[63] = '7';
+    const std::string cases[] = {
+        lf({"A", iss1, iss2, "   ", "B", iss1, iss2}),     // blanks where a set begins
+        lf({"A", iss1, iss2, "B", digit_at_63, iss2}),     // bad line 1 after good sets
+        lf({iss1, iss1}),                                  // line 1 where line 2 belongs
+        lf({"name", "another name", iss2}),
+        lf({"short 1", iss1.substr(0, 60), iss2}),
+        lf({"A", "1 short", iss1, iss2}),                 // a short "1 ..." line is no line 1
+        read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")),
+        read_file(test_data_path("catalogues/celestrak-bad-download-http500-mixed.txt")),
+    };
+    for (const auto& text : cases) {
+        write_file("bad.txt", text);
+        for (bool clear : {true, false}) {
+            EXPECT_EQ(import_tle_file("bad.txt", clear, false), tle_import_malformed) << text;
+            EXPECT_EQ(designators(), before);
+            EXPECT_EQ(satellites_index.size(), before.size());
+        }
+    }
+    EXPECT_EQ(import_tle_file("missing.txt", true, false), tle_import_not_opened);
+    EXPECT_EQ(import_tle_file(".", true, false), tle_import_not_opened);
+    EXPECT_EQ(designators(), before);
+}
+
+TEST_F(SatellitesTest, TruncatedFilesKeepTheSetsBeforeTheCut) {
+    const std::string a1 = line1_with("20001A  "), b1 = line1_with("20002A  ");
+    const struct {
+        std::string text;
+        std::size_t sets;
+    } cases[] = {
+        {lf({"A", a1, iss2, "B", b1}) + iss2, 1},         // last line without a line end
+        {lf({"A", a1, iss2, "", "B", b1, iss2}), 1},      // an empty line ends the data
+        {lf({"A", a1, iss2, "B", b1, ""}), 1},            // a set cut by an empty line
+        {lf({"", "A", a1, iss2}), 0},                     // empty first line: empty catalogue
+        {"", 0},
+        {lf({"A", a1, iss2}) + "\r\n" + lf({"B", b1, iss2}), 1},
+    };
+    for (const auto& c : cases) {
+        satellites_catalogue = {TLE_element{"old", iss1, iss2}};
+        write_file("cut.txt", c.text);
+        EXPECT_EQ(load("cut.txt"), tle_import_done) << c.text;
+        EXPECT_EQ(satellites_catalogue.size(), c.sets) << c.text;
+    }
+    write_file("name-then-line1.txt", lf({"1 short name", a1, iss2}));
+    ASSERT_EQ(load("name-then-line1.txt"), tle_import_done);
+    ASSERT_EQ(satellites_catalogue.size(), 1u);
+    EXPECT_EQ(satellites_catalogue[0].name, "1 short name");
+}
+
+TEST_F(SatellitesTest, SavedFileIsThreeLineCrLfAndReadsBackTheSame) {
+    save_satellites_file();
+    EXPECT_EQ(read_file("satell.txt"), "");
+    ASSERT_EQ(load(test_data_path("catalogues/tle-2line-catalog.trimmed.txt")), tle_import_done);
+    ASSERT_EQ(import_tle_file(test_data_path("catalogues/stations.txt"), false, false), tle_import_done);
+    const auto catalogue = satellites_catalogue;
+    save_satellites_file();
+    std::string expected;
+    for (const auto& e : catalogue) expected += e.name + "\r\n" + e.line1 + "\r\n" + e.line2 + "\r\n";
+    EXPECT_EQ(read_file("satell.txt"), expected);
+    EXPECT_EQ(satellites_catalogue[0].name, "1958-002A");  // a two-line set, named by its designator
+
+    clear_satellites();
+    EXPECT_TRUE(satellites_index.empty());
+    ASSERT_EQ(load("satell.txt"), tle_import_done);
+    ASSERT_EQ(satellites_catalogue.size(), catalogue.size());
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        EXPECT_EQ(satellites_catalogue[i].name, catalogue[i].name);
+        EXPECT_EQ(satellites_catalogue[i].line1, catalogue[i].line1);
+        EXPECT_EQ(satellites_catalogue[i].line2, catalogue[i].line2);
+    }
+}
+
+TEST_F(SatellitesTest, DisplayOrderFollowsTheSortSettings) {
+    write_file("s.txt", lf({" beta", line1_with("20001A  ", "    5"), iss2, "alpha ",
+                            line1_with("20003A  ", "25544"), iss2, "Gamma", line1_with("20002A  ", "  700"),
+                            iss2}));
+    ASSERT_EQ(load("s.txt"), tle_import_done);
+    const auto rows = [] {
+        std::vector<std::string> names;
+        for (std::int32_t i : satellites_index) {
+            names.push_back(satellites_catalogue[static_cast<std::size_t>(i)].name);
+        }
+        return names;
+    };
+    const struct {
+        std::int32_t column;
+        bool ascending;
+        std::vector<std::string> names;
+    } cases[] = {
+        {0, true, {"Gamma", "alpha ", " beta"}},   // trimmed names, byte order
+        {0, false, {" beta", "alpha ", "Gamma"}},
+        {1, true, {"alpha ", " beta", "Gamma"}},   // "25544" < "5" < "700" as text
+        {1, false, {"Gamma", " beta", "alpha "}},
+        {2, true, {" beta", "Gamma", "alpha "}},
+        {2, false, {"alpha ", "Gamma", " beta"}},
+    };
+    for (const auto& c : cases) {
+        satellites_sort_column = c.column;
+        satellites_sort_ascending = c.ascending;
+        sort_satellites_index();
+        EXPECT_EQ(rows(), c.names) << c.column << c.ascending;
+    }
+
+    satellites_catalogue[1] = TLE_element{};
+    remove_empty_elements();
+    EXPECT_EQ(designators(), (std::vector<std::string>{"2020-001A", "2020-003A"}));
+    expect_catalogue_invariant();
+}
+
+TEST_F(SatellitesTest, SurvivesTruncatedAndRandomFiles) {
+    const std::string good = read_file(test_data_path("catalogues/stations.txt"));
+    std::mt19937 random(3);
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes = good.substr(0, random() % good.size());
+        const int flips = static_cast<int>(random() % 6);
+        for (int f = 0; f < flips && !bytes.empty(); ++f) {
+            const char choices[] = {' ', '\n', '\r', '1', '2', '\0', 'x'};
+            bytes[random() % bytes.size()] = choices[random() % sizeof choices];
+        }
+        write_file("fuzz.txt", bytes);
+        const auto before = designators();
+        const int result = import_tle_file("fuzz.txt", round % 2 == 0, round % 3 == 0);
+        EXPECT_TRUE(result == tle_import_done || result == tle_import_malformed);
+        if (result == tle_import_malformed) {
+            EXPECT_EQ(designators(), before);
+        }
+        expect_catalogue_invariant();
+    }
+}
+
+}  // namespace
