@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <clocale>
 #include <exception>
 
 #include "platform/dialogs.h"
@@ -7,6 +8,9 @@
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName("Zanterv2");
     setApplicationDisplayName("Zanterv2");
+    // Qt takes the whole locale from the environment; numbers in the files the
+    // program reads and writes always use a decimal point.
+    std::setlocale(LC_NUMERIC, "C");
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <clocale>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", settings_home.path().toLocal8Bit());
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");  // as the program does: files use a decimal point
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_home.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings_home.path());
     ::testing::InitGoogleTest(&argc, argv);
