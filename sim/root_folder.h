@@ -1,0 +1,55 @@
+#pragma once
+// The controller's file system: every controller path maps below one host
+// folder, and no path may leave it. Paths with a ".." component, a NUL byte,
+// or a symbolic link on the way are refused, so neither a command nor an
+// upload can reach the host's own files.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace sim {
+
+class RootFolder {
+public:
+    // root: an existing host folder.
+    explicit RootFolder(const std::string& root);
+
+    const std::string& root() const { return root_; }
+
+    // The absolute, normalised controller path of path, read relative to cwd
+    // (a controller path); nothing when it is refused.
+    static std::optional<std::string> resolve(const std::string& path, const std::string& cwd = "/");
+    // The host path of a controller path; nothing when refused.
+    std::optional<std::string> host_path(const std::string& path, const std::string& cwd = "/") const;
+
+    bool exists(const std::string& path, const std::string& cwd = "/") const;
+    bool is_directory(const std::string& path, const std::string& cwd = "/") const;
+    std::optional<std::string> read(const std::string& path, const std::string& cwd = "/") const;
+    std::optional<std::int64_t> size(const std::string& path, const std::string& cwd = "/") const;
+    // Lower-case hex md5 of a file.
+    std::optional<std::string> md5(const std::string& path, const std::string& cwd = "/") const;
+
+    // Writers create missing parent folders inside the root.
+    bool write(const std::string& path, const std::string& bytes, const std::string& cwd = "/");
+    bool append(const std::string& path, const std::string& bytes, const std::string& cwd = "/");
+    bool truncate(const std::string& path, std::int64_t size, const std::string& cwd = "/");
+    bool remove(const std::string& path, const std::string& cwd = "/");
+    // Replaces the target.
+    bool rename(const std::string& from, const std::string& to, const std::string& cwd = "/");
+    bool copy(const std::string& from, const std::string& to, const std::string& cwd = "/");
+    // Sets the last-write time, as local calendar time.
+    bool set_modified(const std::string& path, int year, int month, int day, int hour, int minute,
+                      int second, const std::string& cwd = "/");
+    // Adds ('+'), removes ('-') or sets ('=') the permission bits in mask
+    // (octal, as chmod counts them). The owner keeps read and write, so the
+    // stand-in can still manage its own files.
+    bool change_mode(const std::string& path, unsigned mask, char op, const std::string& cwd = "/");
+    std::optional<unsigned> mode(const std::string& path, const std::string& cwd = "/") const;
+
+private:
+    std::string root_;
+    bool make_parent(const std::string& host) const;
+};
+
+}  // namespace sim
