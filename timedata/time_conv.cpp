@@ -49,10 +49,9 @@ TIME_stamp::TIME_stamp(std::int32_t year_, std::uint16_t month_, std::uint16_t d
       millisecond(millisecond_) {}
 
 std::int32_t TIME_stamp::compare(const TIME_stamp& a, const TIME_stamp& b) {
-    const std::int64_t left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second,
-                                 a.millisecond};
-    const std::int64_t right[] = {b.year, b.month, b.day, b.hour, b.minute, b.second,
-                                  b.millisecond};
+    const std::int64_t left[] = {a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond};
+    const std::int64_t right[] = {b.year,   b.month,  b.day,        b.hour,
+                                  b.minute, b.second, b.millisecond};
     for (int i = 0; i < 7; ++i) {
         if (left[i] != right[i]) return left[i] < right[i] ? -1 : 1;
     }
@@ -83,8 +82,7 @@ double TIME_conv::stamp_to_jd(const TIME_stamp& stamp) const {
     std::int64_t y = stamp.year;
     std::int64_t m = stamp.month;
     const std::int64_t d = stamp.day;
-    const bool gregorian =
-        compare_dates(y, m, d, reform_year, reform_month, reform_day) >= 0;
+    const bool gregorian = compare_dates(y, m, d, reform_year, reform_month, reform_day) >= 0;
     if (m < 3) {
         m += 12;
         y -= 1;
@@ -100,10 +98,9 @@ double TIME_conv::stamp_to_jd(const TIME_stamp& stamp) const {
     } else {
         jd0 = static_cast<double>(n + 365 * y + floor_div(y, 4)) + 1721116.5;
     }
-    return jd0 +
-           (((stamp.millisecond * 0.001 + stamp.second) / 60.0 + stamp.minute) / 60.0 +
-            stamp.hour) /
-               24.0;
+    return jd0 + (((stamp.millisecond * 0.001 + stamp.second) / 60.0 + stamp.minute) / 60.0 +
+                  stamp.hour) /
+                     24.0;
 }
 
 void TIME_conv::jd_to_stamp(double jd, TIME_stamp& stamp) const {

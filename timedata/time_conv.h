@@ -61,7 +61,7 @@ struct TIME_date {
 // The data of one UTC data file and the conversions that use them. An object
 // that holds no file (not loaded) answers DeltaT 0 and takes UTC as TT.
 class TIME_conv {
-public:
+  public:
     TIME_conv();
 
     double stamp_to_jd(const TIME_stamp& stamp) const;
@@ -78,17 +78,17 @@ public:
     std::int32_t reform_month;
     std::int32_t reform_day;
     double reform_jd;
-    std::vector<TUTCspan> utc_spans;      // ascending by start date
+    std::vector<TUTCspan> utc_spans;        // ascending by start date
     std::vector<TDELTATspan> deltat_table;  // ascending by year
-    std::int32_t search_index;            // interval of the last lookup, -1 = none
-    TIME_date last_observation;           // last observed Earth-orientation record
+    std::int32_t search_index;              // interval of the last lookup, -1 = none
+    TIME_date last_observation;             // last observed Earth-orientation record
     // DeltaT after the table: (deltat_a * y + deltat_b) * y + deltat_c.
     double deltat_a;
     double deltat_b;
     double deltat_c;
     bool loaded;
 
-private:
+  private:
     std::int32_t find_deltat_interval(double year);
 };
 
@@ -102,7 +102,7 @@ struct exception_undef_time {};
 
 // One instant bound to a TIME_conv, which must outlive it.
 class TIME_point {
-public:
+  public:
     explicit TIME_point(TIME_conv* conv);
 
     void set_ut1_jd(double jd_ut1);

@@ -7,30 +7,26 @@
 #include <stdexcept>
 #include <vector>
 
+#include "timedata/file_handle.h"
+
 namespace {
 
 constexpr std::uint64_t span_record_size = 24;
 constexpr std::uint64_t row_record_size = 8;
 
-struct file_closer {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using file_handle = std::unique_ptr<std::FILE, file_closer>;
-
 // Reads little-endian fields; every read takes exactly the field's size.
 class field_reader {
-public:
+  public:
     explicit field_reader(std::FILE* file) : file_(file) {}
 
-    bool bytes(void* out, std::size_t size) {
-        return std::fread(out, 1, size, file_) == size;
-    }
+    bool bytes(void* out, std::size_t size) { return std::fread(out, 1, size, file_) == size; }
     template <typename Unsigned>
     bool unsigned_value(Unsigned& out) {
         unsigned char raw[sizeof(Unsigned)];
         if (!bytes(raw, sizeof raw)) return false;
         Unsigned value = 0;
-        for (std::size_t i = sizeof raw; i-- > 0;) value = static_cast<Unsigned>((value << 8) | raw[i]);
+        for (std::size_t i = sizeof raw; i-- > 0;)
+            value = static_cast<Unsigned>((value << 8) | raw[i]);
         out = value;
         return true;
     }
@@ -65,7 +61,7 @@ public:
         return static_cast<long long>(end) - here;
     }
 
-private:
+  private:
     std::FILE* file_;
 };
 
@@ -76,8 +72,8 @@ template <typename Record>
 bool reserve_records(field_reader& reader, std::vector<Record>& records, std::uint32_t count,
                      std::uint64_t record_size) {
     const long long remaining = reader.remaining();
-    if (remaining >= 0 && static_cast<std::uint64_t>(count) * record_size >
-                              static_cast<std::uint64_t>(remaining)) {
+    if (remaining >= 0 &&
+        static_cast<std::uint64_t>(count) * record_size > static_cast<std::uint64_t>(remaining)) {
         return false;
     }
     try {

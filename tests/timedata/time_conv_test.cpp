@@ -39,7 +39,9 @@ std::int64_t julian_days(std::int64_t y, std::int64_t m, std::int64_t d) {
 // JD at 0h of a date, by the reform rule.
 double reference_jd(std::int64_t y, std::int64_t m, std::int64_t d) {
     const bool gregorian = y > 1582 || (y == 1582 && (m > 10 || (m == 10 && d >= 15)));
-    if (gregorian) return static_cast<double>(gregorian_days(y, m, d) - gregorian_days(2000, 1, 1)) + 2451544.5;
+    if (gregorian)
+        return static_cast<double>(gregorian_days(y, m, d) - gregorian_days(2000, 1, 1)) +
+               2451544.5;
     return static_cast<double>(julian_days(y, m, d) - julian_days(-4712, 1, 1)) - 0.5;
 }
 
@@ -69,8 +71,7 @@ Date reference_date(double j0) {
     } else {
         yoe = (doe - doe / 1460) / 365;
     }
-    const std::int64_t doy =
-        doe - (365 * yoe + yoe / 4 - (gregorian ? yoe / 100 : 0));
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - (gregorian ? yoe / 100 : 0));
     const std::int64_t mp = (5 * doy + 2) / 153;
     const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
     const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
@@ -158,7 +159,8 @@ TEST(TimeConvTest, CalendarToJulianDateReferenceValues) {
     };
     const TIME_conv conv;
     for (const auto& c : cases) {
-        EXPECT_NEAR(conv.stamp_to_jd(c.s), c.jd, 1e-9) << c.s.year << '-' << c.s.month << '-' << c.s.day;
+        EXPECT_NEAR(conv.stamp_to_jd(c.s), c.jd, 1e-9)
+            << c.s.year << '-' << c.s.month << '-' << c.s.day;
     }
 }
 
@@ -167,16 +169,11 @@ TEST(TimeConvTest, JulianDateToCalendarReferenceValues) {
         double jd;
         TIME_stamp s;
     } cases[] = {
-        {2451545.0, stamp(2000, 1, 1, 12)},
-        {2451544.5, stamp(2000, 1, 1)},
-        {2299160.5, stamp(1582, 10, 15)},
-        {2299159.5, stamp(1582, 10, 4)},
-        {0.0, stamp(-4712, 1, 1, 12)},
-        {1676496.5, stamp(-123, 12, 31)},
-        {1355866.5, stamp(-1000, 2, 29)},
-        {2436116.25, stamp(1957, 10, 4, 18)},
-        {2446966.0, stamp(1987, 6, 19, 12)},
-        {2305812.5, stamp(1600, 12, 31)},
+        {2451545.0, stamp(2000, 1, 1, 12)},  {2451544.5, stamp(2000, 1, 1)},
+        {2299160.5, stamp(1582, 10, 15)},    {2299159.5, stamp(1582, 10, 4)},
+        {0.0, stamp(-4712, 1, 1, 12)},       {1676496.5, stamp(-123, 12, 31)},
+        {1355866.5, stamp(-1000, 2, 29)},    {2436116.25, stamp(1957, 10, 4, 18)},
+        {2446966.0, stamp(1987, 6, 19, 12)}, {2305812.5, stamp(1600, 12, 31)},
     };
     const TIME_conv conv;
     for (const auto& c : cases) expect_stamp(conv.jd_to_stamp_value(c.jd), c.s);
@@ -202,7 +199,8 @@ TEST(TimeConvTest, TimeOfDayIsTruncatedMemberByMember) {
     // A hair below midnight rolls nothing over into the next day.
     expect_stamp(conv.jd_to_stamp_value(2451544.5 - 2e-9), stamp(1999, 12, 31, 23, 59, 59, 999));
     // 0.0005 s past a whole second stays in millisecond 0.
-    expect_stamp(conv.jd_to_stamp_value(2451545.0 + 30.0005 / 86400.0), stamp(2000, 1, 1, 12, 0, 30, 0));
+    expect_stamp(conv.jd_to_stamp_value(2451545.0 + 30.0005 / 86400.0),
+                 stamp(2000, 1, 1, 12, 0, 30, 0));
     // A JD no calendar can hold (only corrupt data produce one) gives the
     // default stamp instead of undefined conversions.
     expect_stamp(conv.jd_to_stamp_value(std::nan("")), TIME_stamp());
@@ -223,7 +221,8 @@ TEST(TimeConvTest, AgreesWithIndependentDayCount) {
         const int m = month_of(random);
         const int d = day_of(random);
         const int ms = ms_of(random);
-        const TIME_stamp s = stamp(y, m, d, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+        const TIME_stamp s =
+            stamp(y, m, d, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
         const double want = reference_jd(y, m, d) + ms / 86400000.0;
         ASSERT_NEAR(conv.stamp_to_jd(s), want, 1e-8) << y << '-' << m << '-' << d;
     }
@@ -236,7 +235,8 @@ TEST(TimeConvTest, AgreesWithIndependentDayCount) {
         ASSERT_EQ(got.hour, 18) << j0;
     }
     for (int i = 0; i < 20000; ++i) {
-        const double j0 = std::floor(std::uniform_real_distribution<double>(-500000.0, 3500000.0)(random)) + 0.5;
+        const double j0 =
+            std::floor(std::uniform_real_distribution<double>(-500000.0, 3500000.0)(random)) + 0.5;
         const Date want = reference_date(j0);
         const TIME_stamp got = conv.jd_to_stamp_value(j0);
         ASSERT_EQ(got.year, want.y) << j0;
@@ -309,8 +309,9 @@ TEST(TimeConvTest, HuntingSearchMatchesBisectionInAnyOrder) {
     }
     const auto plain = [&conv](double y) {
         const auto& t = conv.deltat_table;
-        auto it = std::upper_bound(t.begin(), t.end(), y,
-                                   [](double v, const TDELTATspan& r) { return v < static_cast<double>(r.year); });
+        auto it = std::upper_bound(t.begin(), t.end(), y, [](double v, const TDELTATspan& r) {
+            return v < static_cast<double>(r.year);
+        });
         auto i = static_cast<std::size_t>(it - t.begin()) - 1;
         if (i == t.size() - 1) i = t.size() - 2;
         const double ya = t[i].year, yb = t[i + 1].year, da = t[i].delta_t, db = t[i + 1].delta_t;
@@ -348,7 +349,8 @@ TEST(TimeConvTest, UtcToTtUsesTheSpanOfTheDate) {
     EXPECT_NEAR(tt_minus_utc(stamp(2017, 1, 1, 23, 59)), 69.184, 1e-4);
     EXPECT_NEAR(tt_minus_utc(stamp(2016, 12, 31, 23, 59, 59)), 68.184, 1e-4);
     EXPECT_NEAR(tt_minus_utc(stamp(2030, 6, 1)), 69.184, 1e-4);
-    EXPECT_NEAR(tt_minus_utc(stamp(1971, 12, 31, 12)), 32.184 + 1.4228180 + (41316.5 - 37300.0) * 0.001296, 1e-4);
+    EXPECT_NEAR(tt_minus_utc(stamp(1971, 12, 31, 12)),
+                32.184 + 1.4228180 + (41316.5 - 37300.0) * 0.001296, 1e-4);
     // Before the first span DeltaT applies.
     const TIME_stamp early = stamp(1950, 1, 1);
     const double jd = conv.stamp_to_jd(early);

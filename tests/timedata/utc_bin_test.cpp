@@ -15,13 +15,14 @@ namespace {
 
 // Builds file images byte by byte, little-endian, independent of the reader.
 class image {
-public:
+  public:
     image& text(const std::string& s) {
         bytes_.insert(bytes_.end(), s.begin(), s.end());
         return *this;
     }
     image& le(std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i) bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        for (int i = 0; i < size; ++i)
+            bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
         return *this;
     }
     image& i32(std::int32_t v) { return le(static_cast<std::uint32_t>(v), 4); }
@@ -31,20 +32,20 @@ public:
     image& f64(double v) { return le(std::bit_cast<std::uint64_t>(v), 8); }
     std::vector<char>& bytes() { return bytes_; }
 
-private:
+  private:
     std::vector<char> bytes_;
 };
 
 struct file_parts {
     std::string tag = "UTCBIN00";
-    std::vector<TUTCspan> spans = {{1972, 1, 1, 10.0, 0.0F, 0.0F},
-                                   {2017, 1, 1, 37.0, 0.0F, 0.0F}};
+    std::vector<TUTCspan> spans = {{1972, 1, 1, 10.0, 0.0F, 0.0F}, {2017, 1, 1, 37.0, 0.0F, 0.0F}};
     std::vector<TDELTATspan> rows;
     std::uint32_t span_count;
     std::uint32_t row_count;
 
     explicit file_parts(int n_rows = 12) {
-        for (int i = 0; i < n_rows; ++i) rows.push_back({2000.0F + static_cast<float>(i), 60.0F + static_cast<float>(i)});
+        for (int i = 0; i < n_rows; ++i)
+            rows.push_back({2000.0F + static_cast<float>(i), 60.0F + static_cast<float>(i)});
         span_count = static_cast<std::uint32_t>(spans.size());
         row_count = static_cast<std::uint32_t>(rows.size());
     }
@@ -52,7 +53,8 @@ struct file_parts {
     std::vector<char> build() const {
         image out;
         out.text(tag).i32(2026).u16(7).u16(23).u32(span_count);
-        for (const auto& s : spans) out.i32(s.year).u16(s.month).u16(s.day).f64(s.tai_utc).f32(s.mjd0).f32(s.rate);
+        for (const auto& s : spans)
+            out.i32(s.year).u16(s.month).u16(s.day).f64(s.tai_utc).f32(s.mjd0).f32(s.rate);
         out.u32(row_count);
         for (const auto& r : rows) out.f32(r.year).f32(r.delta_t);
         out.f64(0.003).f64(-11.5).f64(10300.25);
@@ -61,13 +63,16 @@ struct file_parts {
 };
 
 class UtcBinTest : public ::testing::Test {
-protected:
+  protected:
     std::string write(const std::vector<char>& bytes) {
         const std::string path = dir_.filePath("utc.bin").toStdString();
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         return path;
     }
-    std::unique_ptr<TIME_conv> load(const std::vector<char>& bytes) { return load_utc_bin(write(bytes).c_str()); }
+    std::unique_ptr<TIME_conv> load(const std::vector<char>& bytes) {
+        return load_utc_bin(write(bytes).c_str());
+    }
 
     QTemporaryDir dir_;
 };
@@ -139,7 +144,9 @@ TEST_F(UtcBinTest, RefusesMalformedFiles) {
     // Cut anywhere, down to the last byte of deltat_c.
     const auto whole = file_parts().build();
     for (std::size_t size = 0; size < whole.size(); ++size) {
-        EXPECT_EQ(load(std::vector<char>(whole.begin(), whole.begin() + static_cast<long>(size))), nullptr) << size;
+        EXPECT_EQ(load(std::vector<char>(whole.begin(), whole.begin() + static_cast<long>(size))),
+                  nullptr)
+            << size;
     }
 }
 
@@ -169,7 +176,8 @@ TEST_F(UtcBinTest, SurvivesRandomContent) {
             bytes.resize(random() % 400);
             for (char& b : bytes) b = static_cast<char>(random());
         } else {
-            for (int k = 0; k < 3; ++k) bytes[8 + random() % (bytes.size() - 8)] = static_cast<char>(random());
+            for (int k = 0; k < 3; ++k)
+                bytes[8 + random() % (bytes.size() - 8)] = static_cast<char>(random());
         }
         const auto conv = load(bytes);
         if (conv != nullptr) {

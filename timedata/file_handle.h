@@ -1,0 +1,15 @@
+#pragma once
+// A C stream that is closed on every way out of the function holding it.
+
+#include <cstdio>
+#include <memory>
+
+struct file_closer {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// Closes the stream now; false when buffered data could not be written.
+inline bool close_file(file_handle& file) {
+    return std::fclose(file.release()) == 0;
+}
