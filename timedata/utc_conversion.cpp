@@ -1,0 +1,415 @@
+#include "utc_conversion.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "catalogues/decimal_text.h"
+#include "catalogues/fixed_columns.h"
+#include "timedata/builtin_deltat_table.h"
+#include "timedata/file_handle.h"
+#include "timedata/time_conv.h"
+#include "timedata/utc_bin.h"
+
+namespace {
+
+// Text lines are read in pieces of at most this many characters, line end
+// included; the span text file is re-read in shorter pieces in phase C.
+constexpr std::size_t longest_line = 1023;
+constexpr std::size_t longest_span_line = 254;
+
+constexpr double tt_minus_tai = 32.184;
+constexpr double mjd_of_j2000 = 51544.5;
+constexpr double last_mjd_of_1900s = 51543.0;  // 1999-12-31
+constexpr std::int32_t first_finals_year = 1992;
+constexpr double largest_deltat_step = 0.1;  // s between used lines, about 1 s at a missed leap
+
+// Only every fifth finals.data line is used; daily values are far denser than
+// the controller needs.
+constexpr int finals_line_step = 5;
+// Column of the UT1 - UTC field that is blank when a line carries no value.
+constexpr std::size_t finals_ut1_probe_column = 61;
+// Year, month, day, MJD, UT1 - UTC, flag.
+const char* const finals_columns[] = {"I2",  "I2",  "I2",  "P8", "F8",
+                                      "P59", "F10", "P17", "A1", nullptr};
+
+// The extrapolation after the table: fixed curvature, line fitted through the
+// last rows; the fallback values give about 66 s for 2000.
+constexpr double fixed_deltat_a = 0.003;
+constexpr double fallback_deltat_b = -11.111699;
+constexpr double fallback_deltat_c = 10289.097;
+constexpr std::size_t fitted_rows = 12;
+
+const char* const month_names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                   "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+
+std::string file_message(const char* text, const std::string& path) {
+    return text + path + "\n";
+}
+
+// Reads one line of at most `longest` characters, its line end included.
+// False when this read reaches the end of the file: nothing was left, or the
+// line stops at the end without a line end (so such a last line is never
+// used). A read error ends the reading the same way.
+bool read_line(std::FILE* file, std::string& line, std::size_t longest) {
+    line.clear();
+    while (line.size() < longest) {
+        const int c = std::getc(file);
+        if (c == EOF) return false;
+        line.push_back(static_cast<char>(c));
+        if (c == '\n') return true;
+    }
+    const int next = std::getc(file);
+    if (next == EOF) return false;
+    std::ungetc(next, file);
+    return true;
+}
+
+// The text of a line from a 1-based column on; empty past its end.
+std::string_view from_column(std::string_view line, std::size_t column) {
+    return column - 1 < line.size() ? line.substr(column - 1) : std::string_view();
+}
+
+bool holds_at(std::string_view line, std::size_t column, std::string_view text) {
+    return from_column(line, column).substr(0, text.size()) == text;
+}
+
+// printf's "%<width>.<decimals>f" without the process locale, which the GUI
+// toolkit sets from the environment and which could turn the point into a
+// comma that no reader of these files expects.
+std::string fixed(double value, int width, int decimals) {
+    std::array<char, 400> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                      std::chars_format::fixed, decimals);
+    std::string text(buffer.data(), result.ec == std::errc() ? result.ptr : buffer.data());
+    if (text.size() < static_cast<std::size_t>(width)) {
+        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+    }
+    return text;
+}
+
+bool write_text(std::FILE* file, const std::string& text) {
+    return std::fwrite(text.data(), 1, text.size(), file) == text.size();
+}
+
+// Phase A: one span line per tai-utc.dat line; empty text on success.
+std::string write_span_text(const std::string& tai_utc_path, const std::string& span_text_path) {
+    file_handle input(std::fopen(tai_utc_path.c_str(), "rb"));
+    if (!input) return file_message("can't open ", tai_utc_path);
+    file_handle output(std::fopen(span_text_path.c_str(), "wb"));
+    if (!output) return file_message("can't write ", span_text_path);
+
+    const std::string format_error = file_message("unrecognized format in file ", tai_utc_path);
+    std::string raw;
+    while (read_line(input.get(), raw, longest_line)) {
+        std::string_view line = raw;
+        if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+        line = line.substr(0, line.find('\r'));
+        line = line.substr(0, line.find('\n'));
+        if (line.empty()) continue;
+        if (line.size() < 80) return format_error;
+        if (line[0] != ' ' || line[5] != ' ' || line[10] != ' ' || !holds_at(line, 13, " =JD ") ||
+            !holds_at(line, 27, "  TAI-UTC=") || !holds_at(line, 50, "S + (MJD -") ||
+            !holds_at(line, 67, ") X ") || line[79] != 'S') {
+            return format_error;
+        }
+        const std::int32_t year = decimal_int(line);
+        int month = 0;
+        for (int m = 0; m < 12; ++m) {
+            if (line.substr(6, 3) == month_names[m]) {
+                month = m + 1;
+                break;
+            }
+        }
+        if (month == 0) return file_message("unrecognized month in file ", tai_utc_path);
+        const std::int32_t day = decimal_int(from_column(line, 11));
+        const double tai_utc = decimal_double(from_column(line, 37));
+        const double mjd0 = decimal_double(from_column(line, 60));
+        const double rate = decimal_double(from_column(line, 70));
+        if (mjd0 != std::trunc(mjd0)) return file_message("invalid MJD0 in file ", tai_utc_path);
+
+        char date[40];
+        std::snprintf(date, sizeof date, "%04d %2d %2d ", static_cast<int>(year), month,
+                      static_cast<int>(day));
+        std::string span = date;
+        span += tai_utc == std::trunc(tai_utc) ? fixed(tai_utc, 10, 0) + "        "
+                                               : fixed(tai_utc, 17, 6) + " ";
+        span += fixed(rate == 0.0 ? 0.0 : mjd0, 7, 0) + " ";
+        span += rate == 0.0 ? std::string("  0        ") : fixed(rate, 11, 7) + " ";
+        span += "\r\n";
+        if (!write_text(output.get(), span)) return file_message("can't write ", span_text_path);
+    }
+    if (!close_file(output)) return file_message("can't write ", span_text_path);
+    return {};
+}
+
+// One row of the leap-second integer table: from this date on, TAI - UTC has
+// these whole seconds.
+struct leap_second_row {
+    std::int32_t year;
+    std::int32_t month;
+    std::int32_t day;
+    std::int32_t seconds;
+};
+
+int compare_dates(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
+                  std::int32_t m2, std::int32_t d2) {
+    if (y1 != y2) return y1 < y2 ? -1 : 1;
+    if (m1 != m2) return m1 < m2 ? -1 : 1;
+    if (d1 != d2) return d1 < d2 ? -1 : 1;
+    return 0;
+}
+
+// The row in force on a date: the last one not after it; null when none is.
+const leap_second_row* row_in_force(const std::vector<leap_second_row>& table, std::int32_t year,
+                                    std::int32_t month, std::int32_t day) {
+    const leap_second_row* found = nullptr;
+    for (const auto& row : table) {
+        if (compare_dates(row.year, row.month, row.day, year, month, day) > 0) break;
+        found = &row;
+    }
+    return found;
+}
+
+// Phase B, first step: the whole seconds of every span, from the span text file.
+bool read_leap_second_table(const std::string& span_text_path,
+                            std::vector<leap_second_row>& table) {
+    file_handle input(std::fopen(span_text_path.c_str(), "rb"));
+    if (!input) return false;
+    std::string line;
+    while (read_line(input.get(), line, longest_line)) {
+        table.push_back({decimal_int(line), decimal_int(from_column(line, 6)),
+                         decimal_int(from_column(line, 9)), decimal_int(from_column(line, 12))});
+    }
+    return true;
+}
+
+// Phase B: the DeltaT text file from the built-in table and finals.data.
+std::string write_deltat_text(const std::string& finals_path, const std::string& span_text_path,
+                              const std::string& deltat_text_path, TIME_date& last_observation) {
+    std::vector<leap_second_row> table;
+    if (!read_leap_second_table(span_text_path, table)) {
+        return file_message("unable to open file ", span_text_path);
+    }
+    file_handle finals(std::fopen(finals_path.c_str(), "rb"));
+    if (!finals) return file_message("unable to open file ", finals_path);
+    file_handle output(std::fopen(deltat_text_path.c_str(), "wb"));
+    if (!output) return file_message("unable to open file ", deltat_text_path);
+    const std::string write_error = file_message("can't write ", deltat_text_path);
+    if (!write_text(output.get(), builtin_deltat_table_text)) return write_error;
+
+    bool first = true;
+    double previous_deltat = 0.0;
+    std::string line;
+    for (;;) {
+        bool complete = true;
+        for (int i = 0; i < finals_line_step && complete; ++i) {
+            complete = read_line(finals.get(), line, longest_line);
+        }
+        if (!complete) break;
+        // No UT1 - UTC on this line (or a line too short to hold one): the
+        // values end here.
+        if (line.size() < finals_ut1_probe_column || line[finals_ut1_probe_column - 1] == ' ')
+            break;
+
+        std::int32_t year = 0;
+        std::int32_t month = 0;
+        std::int32_t day = 0;
+        double mjd = 0.0;
+        double ut1_utc = 0.0;
+        char flag[2] = {};
+        parse_fixed_columns(line, finals_columns, {&year, &month, &day, &mjd, &ut1_utc, flag});
+        year += mjd > last_mjd_of_1900s ? 2000 : 1900;
+        if (first && year < first_finals_year)
+            return file_message("invalid first year in ", finals_path);
+        if (flag[0] == 'I') {
+            last_observation = {year, static_cast<std::uint16_t>(month),
+                                static_cast<std::uint16_t>(day)};
+        }
+        const leap_second_row* row = row_in_force(table, year, month, day);
+        if (row == nullptr) return "invalid UTC data table\n";
+        const double deltat = row->seconds + tt_minus_tai - ut1_utc;
+        const double decimal_year = (mjd - mjd_of_j2000) / 365.25 + 2000.0;
+        if (!write_text(output.get(),
+                        fixed(decimal_year, 13, 8) + "         " + fixed(deltat, 10, 4) + "\r\n")) {
+            return write_error;
+        }
+        if (!first && std::fabs(deltat - previous_deltat) > largest_deltat_step) {
+            return "inconsistent leap seconds at " + fixed(decimal_year, 13, 8) +
+                   ". Try updating time files.\n";
+        }
+        previous_deltat = deltat;
+        first = false;
+    }
+    if (!close_file(output)) return write_error;
+    return {};
+}
+
+// Splits a line into the runs of characters that are not separators.
+std::vector<std::string_view> tokens(std::string_view line, std::string_view separators) {
+    std::vector<std::string_view> result;
+    std::size_t start = line.find_first_not_of(separators);
+    while (start != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(separators, start);
+        result.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        start = line.find_first_not_of(separators, end);
+    }
+    return result;
+}
+
+// The token at index, or nothing when the line has fewer.
+std::string_view token_at(const std::vector<std::string_view>& list, std::size_t index) {
+    return index < list.size() ? list[index] : std::string_view();
+}
+
+// Phase C, spans: up to a line of year 0 or the end of the file.
+bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& spans) {
+    file_handle input(std::fopen(span_text_path.c_str(), "rb"));
+    if (!input) return false;
+    std::string line;
+    while (read_line(input.get(), line, longest_span_line)) {
+        const auto fields = tokens(line, " ,");
+        TUTCspan span;
+        span.year = decimal_int(token_at(fields, 0));
+        if (span.year == 0) break;
+        span.month = static_cast<std::uint16_t>(decimal_int(token_at(fields, 1)));
+        span.day = static_cast<std::uint16_t>(decimal_int(token_at(fields, 2)));
+        span.tai_utc = decimal_double(token_at(fields, 3));
+        span.mjd0 = static_cast<float>(decimal_double(token_at(fields, 4)));
+        span.rate = static_cast<float>(decimal_double(token_at(fields, 5)));
+        spans.push_back(span);
+    }
+    return true;
+}
+
+// Phase C, DeltaT rows: every line whose first token is a number (year 0
+// included); the comment lines, which begin with an apostrophe, are skipped.
+bool read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
+    file_handle input(std::fopen(deltat_text_path.c_str(), "rb"));
+    if (!input) return false;
+    std::string line;
+    while (read_line(input.get(), line, longest_line)) {
+        const auto fields = tokens(line, " \n\r");
+        if (fields.empty()) continue;
+        const double year = decimal_double(fields[0]);
+        if (year != 0.0 || fields[0].front() == '0') {
+            rows.push_back({static_cast<float>(year),
+                            static_cast<float>(decimal_double(token_at(fields, 1)))});
+        }
+    }
+    return true;
+}
+
+// Least-squares line through the last twelve rows after the fixed curvature
+// is taken off; the fallback values when there are too few rows or the years
+// cannot define a line.
+void fit_extrapolation(const std::vector<TDELTATspan>& rows, TIME_conv& conv) {
+    conv.deltat_a = fixed_deltat_a;
+    conv.deltat_b = fallback_deltat_b;
+    conv.deltat_c = fallback_deltat_c;
+    if (rows.size() < fitted_rows) return;
+    double s1 = 0.0;
+    double s2 = 0.0;
+    double sz = 0.0;
+    double sxz = 0.0;
+    for (std::size_t i = rows.size() - fitted_rows; i < rows.size(); ++i) {
+        const double x = rows[i].year;
+        const double z = rows[i].delta_t - fixed_deltat_a * x * x;
+        s1 += x;
+        s2 += x * x;
+        sz += z;
+        sxz += x * z;
+    }
+    const double n = static_cast<double>(fitted_rows);
+    const double d = n * s2 - s1 * s1;
+    if (d == 0.0) return;
+    conv.deltat_b = (n * sxz - s1 * sz) / d;
+    conv.deltat_c = (s2 * sz - s1 * sxz) / d;
+}
+
+// Writes little-endian fields, each in one write; remembers a failed one.
+class field_writer {
+  public:
+    explicit field_writer(std::FILE* file) : file_(file) {}
+
+    void bytes(const void* data, std::size_t size) {
+        if (ok_) ok_ = std::fwrite(data, 1, size, file_) == size;
+    }
+    void le(std::uint64_t value, std::size_t size) {
+        unsigned char raw[8];
+        for (std::size_t i = 0; i < size; ++i)
+            raw[i] = static_cast<unsigned char>(value >> (8 * i));
+        bytes(raw, size);
+    }
+    void i32(std::int32_t v) { le(std::bit_cast<std::uint32_t>(v), 4); }
+    void u16(std::uint16_t v) { le(v, 2); }
+    void u32(std::uint32_t v) { le(v, 4); }
+    void f32(float v) { le(std::bit_cast<std::uint32_t>(v), 4); }
+    void f64(double v) { le(std::bit_cast<std::uint64_t>(v), 8); }
+    bool ok() const { return ok_; }
+
+  private:
+    std::FILE* file_;
+    bool ok_ = true;
+};
+
+bool write_utc_bin(std::FILE* file, const TIME_conv& conv) {
+    field_writer out(file);
+    out.bytes(utc_bin_tag, sizeof utc_bin_tag - 1);
+    out.i32(conv.last_observation.year);
+    out.u16(conv.last_observation.month);
+    out.u16(conv.last_observation.day);
+    out.u32(static_cast<std::uint32_t>(conv.utc_spans.size()));
+    for (const auto& span : conv.utc_spans) {
+        out.i32(span.year);
+        out.u16(span.month);
+        out.u16(span.day);
+        out.f64(span.tai_utc);
+        out.f32(span.mjd0);
+        out.f32(span.rate);
+    }
+    out.u32(static_cast<std::uint32_t>(conv.deltat_table.size()));
+    for (const auto& row : conv.deltat_table) {
+        out.f32(row.year);
+        out.f32(row.delta_t);
+    }
+    out.f64(conv.deltat_a);
+    out.f64(conv.deltat_b);
+    out.f64(conv.deltat_c);
+    return out.ok();
+}
+
+}  // namespace
+
+std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
+                              const std::string& span_text_path,
+                              const std::string& deltat_text_path, const std::string& output_path) {
+    std::string error = write_span_text(tai_utc_path, span_text_path);
+    if (!error.empty()) return error;
+
+    // Stays as it is when no used line is flagged observed: the output then
+    // says 0000-00-00, earlier than any real observation.
+    TIME_conv data;
+    error = write_deltat_text(finals_path, span_text_path, deltat_text_path, data.last_observation);
+    if (!error.empty()) return error;
+
+    if (!read_span_text(span_text_path, data.utc_spans)) {
+        return file_message("can't read ", span_text_path);
+    }
+    if (!read_deltat_text(deltat_text_path, data.deltat_table)) {
+        return file_message("can't read ", deltat_text_path);
+    }
+    fit_extrapolation(data.deltat_table, data);
+
+    file_handle output(std::fopen(output_path.c_str(), "wb"));
+    if (!output) return file_message("can't write ", output_path);
+    if (!write_utc_bin(output.get(), data) || !close_file(output)) {
+        return file_message("can't write ", output_path);
+    }
+    return {};
+}

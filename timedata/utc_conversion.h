@@ -1,0 +1,20 @@
+#pragma once
+// Conversion of the observatory's leap-second table (tai-utc.dat) and
+// Earth-orientation file (finals.data) into a UTC data file, through two
+// intermediate text files that stay on disk:
+//   A. tai-utc.dat is checked column by column and written as the span text
+//      file, one normalised line per span;
+//   B. every fifth finals.data line gives a DeltaT row (TAI - UTC in whole
+//      seconds + 32.184 - (UT1 - UTC)) after the built-in DeltaT table, in the
+//      DeltaT text file;
+//   C. both text files are read back, the DeltaT extrapolation is fitted to the
+//      last twelve rows and the UTC data file is written.
+
+#include <string>
+
+// Returns the empty text on success, otherwise the one message of the first
+// failure (a message about a file ends in its path and "\n"). Every file that
+// was opened is closed again; what was written before a failure stays.
+std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
+                              const std::string& span_text_path,
+                              const std::string& deltat_text_path, const std::string& output_path);
