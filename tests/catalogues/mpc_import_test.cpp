@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -35,6 +36,25 @@ std::string comet_line(const char* q, const char* e, const char* epoch_year = " 
     line.replace(40, 10, e);
     line.replace(80, 5, epoch_year);
     return line;
+}
+
+std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+void expect_same_record(const ORBIT_element& a, const ORBIT_element& b) {
+    EXPECT_EQ(a.number, b.number);
+    EXPECT_STREQ(a.designation, b.designation);
+    EXPECT_STREQ(a.name, b.name);
+    const double ORBIT_element::*values[] = {
+        &ORBIT_element::perihelion_argument, &ORBIT_element::ascending_node,
+        &ORBIT_element::inclination,         &ORBIT_element::semi_major_axis,
+        &ORBIT_element::eccentricity,        &ORBIT_element::mean_anomaly,
+        &ORBIT_element::epoch,               &ORBIT_element::osculation_epoch,
+        &ORBIT_element::spare};
+    for (auto value : values) EXPECT_EQ(bits(a.*value), bits(b.*value)) << a.name;
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_h), std::bit_cast<std::uint32_t>(b.magnitude_h));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_g), std::bit_cast<std::uint32_t>(b.magnitude_g));
+    EXPECT_EQ(a.flag, b.flag);
 }
 
 std::string lines(const std::vector<std::string>& text) {
@@ -114,9 +134,7 @@ TEST_F(MpcImportTest, PublishedCometsWithTheirElements) {
     comet_table.clear();
     ASSERT_EQ(load_comets(), 0);
     ASSERT_EQ(comet_table.size(), imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) {
-        EXPECT_EQ(std::memcmp(&comet_table[i], &imported[i], offsetof(ORBIT_element, flag)), 0) << i;
-    }
+    for (std::size_t i = 0; i < imported.size(); ++i) expect_same_record(comet_table[i], imported[i]);
 }
 
 TEST_F(MpcImportTest, EveryLineOfTheCometFileFits) {
