@@ -10,8 +10,8 @@ tai-utc.dat. The build never runs this script.
 
 Rows: every 50 years from -500 to 1600, every 10 years to 1640, yearly to
 1972, then monthly to 1991.91666666; the monthly years are 1972 + k/12 cut
-after eight decimals. Some rows are fixed values that the controller's own
-tables agree with ("anchors" below); the series are bent smoothly onto them.
+after eight decimals. Some rows have fixed values (ANCHORS below); the series
+are bent smoothly onto them, so that no row jumps where an anchor sits.
 """
 
 import pathlib
@@ -167,7 +167,9 @@ def format_fixed(value, decimals, width):
 
 
 def main():
-    folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "/work/shared/data")
+    if len(sys.argv) != 2:
+        raise SystemExit("usage: make_builtin_deltat_table.py <folder with the series>")
+    folder = pathlib.Path(sys.argv[1])
     historic = read_historic(folder)
     monthly = read_monthly(folder)
     rows = early_rows() + yearly_rows(historic) + monthly_rows(folder, historic, monthly)

@@ -214,8 +214,9 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         if (!complete) break;
         // No UT1 - UTC on this line (or a line too short to hold one): the
         // values end here.
-        if (line.size() < finals_ut1_probe_column || line[finals_ut1_probe_column - 1] == ' ')
+        if (line.size() < finals_ut1_probe_column || line[finals_ut1_probe_column - 1] == ' ') {
             break;
+        }
 
         std::int32_t year = 0;
         std::int32_t month = 0;
@@ -225,8 +226,9 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         char flag[2] = {};
         parse_fixed_columns(line, finals_columns, {&year, &month, &day, &mjd, &ut1_utc, flag});
         year += mjd > last_mjd_of_1900s ? 2000 : 1900;
-        if (first && year < first_finals_year)
+        if (first && year < first_finals_year) {
             return file_message("invalid first year in ", finals_path);
+        }
         if (flag[0] == 'I') {
             last_observation = {year, static_cast<std::uint16_t>(month),
                                 static_cast<std::uint16_t>(day)};
