@@ -134,6 +134,7 @@ struct Controller::Session {
 struct Controller::Stream {
     std::int64_t size = 0;
     std::string path;
+    ConnectionId first_connection = 0;  // connections from this one on came after the announcement
     ConnectionId data = -1;
     std::string received;
     std::uint32_t last_activity = 0;
@@ -214,7 +215,6 @@ Controller::ConnectionId Controller::accept(Channel port) {
     const ConnectionId id = next_id_++;
     sessions_[id] = std::make_unique<Session>(port);
     event(port, "connected");
-    if (port == Channel::Data && stream_ && stream_->data < 0) greet(*sessions_[id]);
     return id;
 }
 
@@ -249,6 +249,17 @@ void Controller::poll() {
     }
     for (ConnectionId id : late) {
         if (Session* s = session(id)) ask_again(*s);
+    }
+    // An announced stream goes to the first data connection made after the
+    // announcement, greeted here rather than while the transport is still
+    // taking the connection.
+    if (stream_ && stream_->data < 0) {
+        for (auto it = sessions_.lower_bound(stream_->first_connection); it != sessions_.end(); ++it) {
+            if (it->second->channel == Channel::Data) {
+                greet(*it->second);
+                break;
+            }
+        }
     }
     if (stream_ && stream_->data >= 0 && due(t, stream_->last_activity + options_.stream_timeout_ms)) {
         const ConnectionId data = stream_->data;
@@ -713,14 +724,8 @@ void Controller::start_stream(Session& s, const std::string& args) {
     stream_->size = *size;
     stream_->path = args.substr(comma + 1);
     stream_->last_activity = now();
+    stream_->first_connection = next_id_;
     send(s, "Start#");
-    // A data connection that is already open takes the stream.
-    for (const auto& [id, other] : sessions_) {
-        if (other->channel == Channel::Data && !other->streaming) {
-            greet(*other);
-            return;
-        }
-    }
 }
 
 void Controller::greet(Session& data) {
