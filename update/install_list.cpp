@@ -17,17 +17,6 @@ std::int32_t entry_size(const std::string& entry) {
     return size > std::numeric_limits<std::int32_t>::max() ? -1 : static_cast<std::int32_t>(size);
 }
 
-bool product_admits(const std::string& products, const std::string& product_tag) {
-    if (products.empty()) return true;
-    const bool excluding = products[0] == '-';
-    const auto items =
-        split_fields(excluding ? products.substr(1) : products, ';', false, true, false);
-    for (const auto& item : items) {
-        if (trim(item) == product_tag) return !excluding;
-    }
-    return excluding;
-}
-
 }  // namespace
 
 install_files::install_files(std::string entry_name, std::string destination_path)
@@ -54,13 +43,4 @@ std::vector<install_files> read_install_file_list(const char* entry_name, bool* 
     }
     reader.close();
     return list;
-}
-
-std::vector<install_files> keep_files_for_product(const std::vector<install_files>& list,
-                                                  const std::string& product_tag) {
-    std::vector<install_files> kept;
-    for (const auto& file : list) {
-        if (product_admits(file.products, product_tag)) kept.push_back(file);
-    }
-    return kept;
 }

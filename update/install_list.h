@@ -1,6 +1,5 @@
 #pragma once
-// The package's install list ("filelist.txt") and the choice of the files an
-// update sends. One line per packaged file:
+// The package's install list ("filelist.txt"), one line per packaged file:
 //   entry,destination[,md5[,permission[,products]]]
 // Runs of ',' (and CR, LF) are one separator, so no field can stay empty
 // between two others.
@@ -25,8 +24,3 @@ struct install_files {
 // is only ever cleared: when the list cannot be opened, or when one of its
 // entries is missing from the package.
 std::vector<install_files> read_install_file_list(const char* entry_name, bool* all_present);
-
-// The second phase of the choice: the files whose product list admits the
-// controller's product tag, in list order.
-std::vector<install_files> keep_files_for_product(const std::vector<install_files>& list,
-                                                  const std::string& product_tag);

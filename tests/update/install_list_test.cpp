@@ -82,44 +82,4 @@ TEST_F(InstallListTest, MissingListOrPackageClearsTheFlag) {
     EXPECT_FALSE(all_present) << "the function never sets the flag";
 }
 
-TEST(ProductFilterTest, ProductListsAgainstTags) {
-    const struct {
-        std::string products, tag;
-        bool kept;
-    } cases[] = {
-        {"", "A", true},
-        {"", "", true},
-        {"-A;B", "A", false},
-        {"-A;B", "C", true},
-        {"A; B", "B", true},
-        {"A; B", " B", false},
-        {"A;B", "C", false},
-        {"a", "A", false},
-        {"\"A;B\"", "A;B", true},
-        {"\"A;B\"", "A", false},
-        {"-", "A", true},
-        {"-", "", true},
-        {"A;;B", "", true},
-        {"A;B", "", false},
-        {"-A;;B", "", false},
-    };
-    for (const auto& c : cases) {
-        install_files file("not-in-any-package", "/d");
-        file.products = c.products;
-        EXPECT_EQ(keep_files_for_product({file}, c.tag).size(), c.kept ? 1u : 0u)
-            << "products '" << c.products << "' tag '" << c.tag << "'";
-    }
-}
-
-TEST(ProductFilterTest, KeepsListOrder) {
-    std::vector<install_files> list;
-    for (const char* products : {"A", "-A", "", "B;A", "A;C"}) {
-        list.emplace_back(std::string("f") + products, "/d");
-        list.back().products = products;
-    }
-    std::string kept;
-    for (const auto& f : keep_files_for_product(list, "A")) kept += f.entry + " ";
-    EXPECT_EQ(kept, "fA f fB;A fA;C ");
-}
-
 }  // namespace
