@@ -10,12 +10,16 @@ constexpr int cr = 13;
 constexpr int lf = 10;
 }  // namespace
 
-std::string package_key() { return platform::package_key(); }
+std::string package_key() {
+    return platform::package_key();
+}
 
 filepacker_reader_class::filepacker_reader_class(std::string key)
     : key_(std::move(key)), key_length_(static_cast<std::uint32_t>(key_.size())) {}
 
-filepacker_reader_class::~filepacker_reader_class() { close(); }
+filepacker_reader_class::~filepacker_reader_class() {
+    close();
+}
 
 void filepacker_reader_class::scramble(const std::string& key, std::uint32_t key_length,
                                        std::uint8_t* bytes, std::uint32_t count,
@@ -74,8 +78,7 @@ bool filepacker_reader_class::find_entry(const std::string& name) {
     }
 }
 
-bool filepacker_reader_class::open(const std::string& package_path,
-                                   const std::string& entry_name) {
+bool filepacker_reader_class::open(const std::string& package_path, const std::string& entry_name) {
     if (package_stream_ == nullptr) {
         package_stream_ = std::fopen(package_path.c_str(), "rb");
         if (package_stream_ == nullptr) return false;
@@ -88,7 +91,8 @@ bool filepacker_reader_class::open(const std::string& package_path,
     }
     const std::uint32_t size = read_u32();
     const long start = std::ftell(package_stream_);
-    if (start < 0 || static_cast<unsigned long>(start) > std::numeric_limits<std::uint32_t>::max()) {
+    if (start < 0 ||
+        static_cast<unsigned long>(start) > std::numeric_limits<std::uint32_t>::max()) {
         close();
         return false;
     }
@@ -112,11 +116,17 @@ bool filepacker_reader_class::open_binary(const std::string& package_path,
     return open(package_path, entry_name);
 }
 
-bool filepacker_reader_class::is_open() const { return package_stream_ != nullptr; }
+bool filepacker_reader_class::is_open() const {
+    return package_stream_ != nullptr;
+}
 
-std::uint32_t filepacker_reader_class::size() const { return is_open() ? entry_size_ : 0; }
+std::uint32_t filepacker_reader_class::size() const {
+    return is_open() ? entry_size_ : 0;
+}
 
-std::uint32_t filepacker_reader_class::remaining() const { return entry_size_ - read_position_; }
+std::uint32_t filepacker_reader_class::remaining() const {
+    return entry_size_ - read_position_;
+}
 
 bool filepacker_reader_class::seek(std::uint32_t position) {
     if (!is_open() || position > entry_size_) return false;
@@ -185,7 +195,9 @@ char* filepacker_reader_class::read_line(char* buffer, int buffer_size) {
     return buffer;
 }
 
-bool filepacker_reader_class::eof() const { return !is_open() || end_reached_; }
+bool filepacker_reader_class::eof() const {
+    return !is_open() || end_reached_;
+}
 
 void filepacker_reader_class::close() {
     if (package_stream_ != nullptr) std::fclose(package_stream_);

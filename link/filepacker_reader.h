@@ -16,7 +16,7 @@ inline constexpr char package_file_name[] = "data.dat";
 std::string package_key();
 
 class filepacker_reader_class {
-public:
+  public:
     explicit filepacker_reader_class(std::string key = {});
     ~filepacker_reader_class();
     filepacker_reader_class(const filepacker_reader_class&) = delete;
@@ -41,7 +41,7 @@ public:
     static void scramble(const std::string& key, std::uint32_t key_length, std::uint8_t* bytes,
                          std::uint32_t count, std::uint64_t offset);
 
-private:
+  private:
     bool open(const std::string& package_path, const std::string& entry_name);
     bool find_entry(const std::string& name);
     std::string read_entry_name();

@@ -39,13 +39,12 @@ bool differs_by_md5_command(const install_files& file) {
 }
 
 bool differs_by_shell_md5sum(const install_files& file) {
-    const std::string status = ask(":system0md5sum " + file.destination + " > " +
-                                       temporary_md5_file + "#",
-                                   md5_timeout_ms(file));
+    const std::string status =
+        ask(":system0md5sum " + file.destination + " > " + temporary_md5_file + "#",
+            md5_timeout_ms(file));
     if (std::strtol(status.c_str(), nullptr, 10) != 0) return true;
-    return !reply_holds_md5(ask(std::string(":catfile0,") + temporary_md5_file + "#",
-                                reply_timeout_ms),
-                            file.md5);
+    return !reply_holds_md5(
+        ask(std::string(":catfile0,") + temporary_md5_file + "#", reply_timeout_ms), file.md5);
 }
 
 bool product_admits(const std::string& products, const std::string& product_tag) {

@@ -12,7 +12,7 @@ struct firmware_version {
 
     constexpr firmware_version() = default;
     constexpr firmware_version(std::uint32_t major_number, std::uint32_t minor_number,
-                     std::uint32_t build_number)
+                               std::uint32_t build_number)
         : major(major_number), minor(minor_number), build(build_number) {}
 };
 

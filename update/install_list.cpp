@@ -20,7 +20,9 @@ std::int32_t entry_size(const std::string& entry) {
 }  // namespace
 
 install_files::install_files(std::string entry_name, std::string destination_path)
-    : entry(std::move(entry_name)), destination(std::move(destination_path)), size(entry_size(entry)) {}
+    : entry(std::move(entry_name)),
+      destination(std::move(destination_path)),
+      size(entry_size(entry)) {}
 
 std::vector<install_files> read_install_file_list(const char* entry_name, bool* all_present) {
     std::vector<install_files> list;

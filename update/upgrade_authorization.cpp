@@ -48,8 +48,7 @@ bool load_upgrade_authorization(const std::string& package_path, const std::stri
     return true;
 }
 
-bool check_upgrade_authorization(const std::string& product_name,
-                                 const firmware_version& installed,
+bool check_upgrade_authorization(const std::string& product_name, const firmware_version& installed,
                                  const firmware_version& package) {
     for (const auto& record : upgrade_authorization_table) {
         if (record.product_name != product_name) continue;

@@ -32,6 +32,5 @@ bool load_upgrade_authorization(const std::string& package_path, const std::stri
 // Whether the package may be installed on the product: always when it is not
 // newer than the installed firmware, else when one of the product's intervals
 // holds it. A product that no record names never passes.
-bool check_upgrade_authorization(const std::string& product_name,
-                                 const firmware_version& installed,
+bool check_upgrade_authorization(const std::string& product_name, const firmware_version& installed,
                                  const firmware_version& package);

@@ -16,12 +16,13 @@ namespace {
 const std::string key = "qwertyuiopasdfghjklzxc";
 
 class PackageReaderTest : public ::testing::Test {
-protected:
+  protected:
     std::string path(const std::string& name = "data.dat") const {
         return dir_.filePath(QString::fromStdString(name)).toStdString();
     }
 
-    std::string write(const std::vector<package_entry>& entries, const std::string& with_key = key) {
+    std::string write(const std::vector<package_entry>& entries,
+                      const std::string& with_key = key) {
         std::string error;
         EXPECT_TRUE(write_package(path(), entries, with_key, error)) << error;
         return path();
@@ -37,7 +38,8 @@ protected:
     static std::vector<std::string> lines(filepacker_reader_class& reader, int buffer_size = 256) {
         std::vector<std::string> out;
         std::vector<char> buffer(static_cast<std::size_t>(buffer_size));
-        while (reader.read_line(buffer.data(), buffer_size) != nullptr) out.emplace_back(buffer.data());
+        while (reader.read_line(buffer.data(), buffer_size) != nullptr)
+            out.emplace_back(buffer.data());
         return out;
     }
 
@@ -63,16 +65,14 @@ TEST_F(PackageReaderTest, TextAndBinaryModesCutLinesAsDocumented) {
         bool text;
         Lines expected;
     } cases[] = {
-        {"crlf", true, {"a\n", "b\n", "c"}},
-        {"crlf", false, {"a\r\n", "b\rc"}},
-        {"trailing_cr", true, {"x\n", "y"}},
-        {"trailing_cr", false, {"x\n", "y\r"}},
-        {"ff", true, {ff + "q" + ff + "\n", ff}},
-        {"empty", true, {}},
+        {"crlf", true, {"a\n", "b\n", "c"}},      {"crlf", false, {"a\r\n", "b\rc"}},
+        {"trailing_cr", true, {"x\n", "y"}},      {"trailing_cr", false, {"x\n", "y\r"}},
+        {"ff", true, {ff + "q" + ff + "\n", ff}}, {"empty", true, {}},
     };
     for (const auto& c : cases) {
         filepacker_reader_class reader(key);
-        ASSERT_TRUE(c.text ? reader.open_text(package, c.entry) : reader.open_binary(package, c.entry))
+        ASSERT_TRUE(c.text ? reader.open_text(package, c.entry)
+                           : reader.open_binary(package, c.entry))
             << c.entry;
         EXPECT_EQ(lines(reader), c.expected) << c.entry << (c.text ? " text" : " binary");
         EXPECT_TRUE(reader.eof()) << c.entry;
@@ -203,9 +203,8 @@ TEST_F(PackageReaderTest, ShortPackageReadsShort) {
 }
 
 TEST_F(PackageReaderTest, AbsurdEntrySizeNeitherWrapsNorHidesTheEnd) {
-    const auto package =
-        write_raw("huge" + std::string(1, '\0') + u32_le(0xFFFFFFFFu) + "tiny" +
-                  std::string(1, '\0') + u32_le(1) + "z");
+    const auto package = write_raw("huge" + std::string(1, '\0') + u32_le(0xFFFFFFFFu) + "tiny" +
+                                   std::string(1, '\0') + u32_le(1) + "z");
     EXPECT_EQ(get_package_file_size(package, key, "tiny"), -1)
         << "the huge size skips past the end, so nothing follows it";
 
@@ -243,7 +242,8 @@ TEST_F(PackageReaderTest, RandomBytesNeverReadPastTheFile) {
         std::string bytes(1 + random() % 3000, '\0');
         for (auto& b : bytes) b = static_cast<char>(random() % (round % 2 ? 256 : 4));
         std::ofstream(path(), std::ios::binary | std::ios::trunc) << bytes;
-        for (const std::string& name : std::vector<std::string>{"filelist.txt", std::string(1, bytes[0]), bytes.substr(0, 2)}) {
+        for (const std::string& name : std::vector<std::string>{
+                 "filelist.txt", std::string(1, bytes[0]), bytes.substr(0, 2)}) {
             filepacker_reader_class reader(round % 3 ? key : "");
             if (!reader.open_text(path(), name)) continue;
             std::uint64_t total = 0;

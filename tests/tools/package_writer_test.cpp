@@ -64,7 +64,7 @@ TEST(PackageWriterTest, InstallListLines) {
 }
 
 class PackageToolTest : public ::testing::Test {
-protected:
+  protected:
     int run(const QStringList& arguments) {
         QProcess tool;
         tool.setWorkingDirectory(dir_.path());

@@ -42,14 +42,16 @@ install_files listed(const std::string& entry, const std::string& md5,
 // The stand-in on fake sockets in virtual time, with two of the listed files
 // installed: a as listed, b in an older form; c is missing on the box.
 class FileSelectionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
         std::string error;
         ASSERT_TRUE(write_package(package_file_name,
-                                  {{"a", installed_a}, {"b", "new second file"},
-                                   {"c", std::string(270000, 'c')}, {"d", "always"},
+                                  {{"a", installed_a},
+                                   {"b", "new second file"},
+                                   {"c", std::string(270000, 'c')},
+                                   {"d", "always"},
                                    {"x", "other product"}},
                                   package_key(), error))
             << error;
@@ -99,12 +101,12 @@ TEST_F(FileSelectionTest, ControllerProgramsMd5CommandFromVersion2916) {
 TEST_F(FileSelectionTest, ShellMd5sumWhenAskedWhateverTheVersion) {
     start();
     EXPECT_EQ(entries(select_files_to_install("2.9.16", "KX1", list_, true)), "b c d ");
-    EXPECT_EQ(sent(), (Commands{":system0md5sum /belvekem/a > ___temporary.md5#",
-                                ":catfile0,___temporary.md5#",
-                                ":system0md5sum /belvekem/b > ___temporary.md5#",
-                                ":catfile0,___temporary.md5#",
-                                ":system0md5sum /belvekem/c > ___temporary.md5#",
-                                ":system0md5sum /belvekem/x > ___temporary.md5#"}))
+    EXPECT_EQ(
+        sent(),
+        (Commands{":system0md5sum /belvekem/a > ___temporary.md5#", ":catfile0,___temporary.md5#",
+                  ":system0md5sum /belvekem/b > ___temporary.md5#", ":catfile0,___temporary.md5#",
+                  ":system0md5sum /belvekem/c > ___temporary.md5#",
+                  ":system0md5sum /belvekem/x > ___temporary.md5#"}))
         << "a failing md5sum (c and x are missing) keeps the file without reading the sum";
 }
 
@@ -136,21 +138,11 @@ TEST(ProductFilterTest, ProductListsAgainstTags) {
         std::string products, tag;
         bool kept;
     } cases[] = {
-        {"", "A", true},
-        {"", "", true},
-        {"-A;B", "A", false},
-        {"-A;B", "C", true},
-        {"A; B", "B", true},
-        {"A; B", " B", false},
-        {"A;B", "C", false},
-        {"a", "A", false},
-        {"\"A;B\"", "A;B", true},
-        {"\"A;B\"", "A", false},
-        {"-", "A", true},
-        {"-", "", true},
-        {"A;;B", "", true},
-        {"A;B", "", false},
-        {"-A;;B", "", false},
+        {"", "A", true},         {"", "", true},      {"-A;B", "A", false},
+        {"-A;B", "C", true},     {"A; B", "B", true}, {"A; B", " B", false},
+        {"A;B", "C", false},     {"a", "A", false},   {"\"A;B\"", "A;B", true},
+        {"\"A;B\"", "A", false}, {"-", "A", true},    {"-", "", true},
+        {"A;;B", "", true},      {"A;B", "", false},  {"-A;;B", "", false},
     };
     for (const auto& c : cases) {
         install_files file("not-in-any-package", "/d");

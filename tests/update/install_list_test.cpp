@@ -13,7 +13,7 @@
 namespace {
 
 class InstallListTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
@@ -22,10 +22,10 @@ protected:
 
     static void write(const std::string& list) {
         std::string error;
-        ASSERT_TRUE(write_package(package_file_name,
-                                  {{"e", "12345"}, {"big", std::string(3000, 'b')},
-                                   {"filelist.txt", list}},
-                                  package_key(), error))
+        ASSERT_TRUE(
+            write_package(package_file_name,
+                          {{"e", "12345"}, {"big", std::string(3000, 'b')}, {"filelist.txt", list}},
+                          package_key(), error))
             << error;
     }
 

@@ -17,7 +17,7 @@ using interval = upgrade_authorization_type::upgrade_authorization_interval;
 
 // Each test works in a folder of its own, where "data.dat" is the package.
 class PackageVersionTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previous_ = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(dir_.path()));
@@ -118,26 +118,23 @@ TEST_F(PackageVersionTest, LongTableLineContinuesAsTheNextLine) {
 
 TEST(UpgradeAuthorizationTest, Check) {
     upgrade_authorization_table = {
-        {"X", {{{3, 0, 0}, {3, 0, 0}}}},
-        {"X", {{{2, 9, 9}, {2, 9, 20}}}},
-        {"N", {}},
-        {"T ", {{{0, 0, 0}, open_upper_bound}}},
-        {"W", {{{2, 0, 0}, open_upper_bound}}},
+        {"X", {{{3, 0, 0}, {3, 0, 0}}}},         {"X", {{{2, 9, 9}, {2, 9, 20}}}},       {"N", {}},
+        {"T ", {{{0, 0, 0}, open_upper_bound}}}, {"W", {{{2, 0, 0}, open_upper_bound}}},
     };
     const struct {
         std::string product;
         firmware_version installed, package;
         bool passes;
     } cases[] = {
-        {"X", {2, 5, 0}, {2, 9, 16}, true},    // second record
-        {"X", {2, 5, 0}, {2, 9, 21}, false},   // outside every interval
-        {"X", {2, 5, 0}, {3, 0, 0}, true},     // first record
-        {"N", {2, 9, 16}, {2, 9, 16}, true},   // not newer: passes without intervals
-        {"N", {3, 0, 0}, {2, 9, 16}, true},    // downgrade is for the caller to judge
+        {"X", {2, 5, 0}, {2, 9, 16}, true},   // second record
+        {"X", {2, 5, 0}, {2, 9, 21}, false},  // outside every interval
+        {"X", {2, 5, 0}, {3, 0, 0}, true},    // first record
+        {"N", {2, 9, 16}, {2, 9, 16}, true},  // not newer: passes without intervals
+        {"N", {3, 0, 0}, {2, 9, 16}, true},   // downgrade is for the caller to judge
         {"N", {2, 0, 0}, {2, 9, 16}, false},
-        {"T", {1, 0, 0}, {2, 0, 0}, false},    // trailing blank counts
-        {"x", {1, 0, 0}, {3, 0, 0}, false},    // case counts
-        {"Q", {9, 0, 0}, {1, 0, 0}, false},    // unnamed product never passes
+        {"T", {1, 0, 0}, {2, 0, 0}, false},  // trailing blank counts
+        {"x", {1, 0, 0}, {3, 0, 0}, false},  // case counts
+        {"Q", {9, 0, 0}, {1, 0, 0}, false},  // unnamed product never passes
         {"W", {1, 0, 0}, {65535, 65535, 65535}, true},
         {"W", {1, 0, 0}, {4294967295u, 0, 0}, false},
     };
