@@ -258,4 +258,11 @@ TEST_F(PackageReaderTest, RandomBytesNeverReadPastTheFile) {
     }
 }
 
+TEST(PackageKeyTest, BuiltInKeyIsTwentyTwoLowerCaseLetters) {
+    const std::string built_in = package_key();
+    EXPECT_EQ(built_in.size(), 22u);
+    for (const char c : built_in) EXPECT_TRUE(c >= 'a' && c <= 'z');
+    EXPECT_STREQ(package_file_name, "data.dat");
+}
+
 }  // namespace
