@@ -195,6 +195,8 @@ bool close_link() {
     return true;
 }
 
+bool link_is_socket() { return link_state.is_socket; }
+
 bool purge_input() {
     if (link_state.is_socket) {
         command_receive_queue.clear();

@@ -52,6 +52,8 @@ bool open_link(const char* name, std::uint32_t timeout_ms, std::uint32_t bps,
                platform::ClientSocket* socket, int tcp_port);
 // Always true; also on a closed link.
 bool close_link();
+// Kind of the last open: true for the command socket, false for a serial port.
+bool link_is_socket();
 // Discards the serial port's pending input. On a socket link there is no port
 // to purge (false), but the bytes already in command_receive_queue are
 // discarded, so that a late answer to an earlier command is never read as the

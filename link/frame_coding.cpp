@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include "link/Comutil.h"
+#include "platform/clock.h"
+
 namespace {
 
 constexpr std::array<std::uint32_t, 256> make_crc32_table() {
@@ -57,5 +60,72 @@ std::uint32_t unpack_7bit(std::uint8_t* groups, std::uint32_t count) {
         }
         groups[j] = value;
     }
+    return decoded;
+}
+
+namespace {
+
+constexpr std::uint8_t start_marker = 0x00;
+constexpr std::uint8_t end_marker = 0x01;
+constexpr std::uint32_t frame_write_timeout_ms = 2000;
+
+}  // namespace
+
+bool send_7bit_frame(const std::uint8_t* bytes, std::uint32_t count) {
+    if (write_buffer_timeout(&start_marker, 1, frame_write_timeout_ms) != 1)
+        return false;
+    const std::vector<std::uint8_t> groups = pack_7bit({bytes, count});
+    const auto group_count = static_cast<std::uint32_t>(groups.size());
+    if (write_buffer_timeout(groups.data(), group_count, frame_write_timeout_ms) != group_count)
+        return false;
+    return write_buffer_timeout(&end_marker, 1, frame_write_timeout_ms) == 1;
+}
+
+bool send_data_frame(std::vector<std::uint8_t>& record) {
+    if (record.size() < 4)
+        return false;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i)
+        length = (length << 8) | record[static_cast<std::size_t>(i)];
+    record.resize(static_cast<std::size_t>(length) + 8);
+    const std::uint32_t crc = compute_crc32(record.data(), length + 4);
+    for (std::uint32_t i = 0; i < 4; ++i)
+        record[length + 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return send_7bit_frame(record.data(), length + 8);
+}
+
+std::uint32_t receive_7bit_frame(std::vector<std::uint8_t>& buffer, std::uint32_t max,
+                                 std::int32_t timeout_ms) {
+    buffer.clear();
+    if (max == 0)
+        return 0;
+    const std::uint32_t full_budget = max * 8 / 7 + 16;
+    std::vector<std::uint8_t> collected;
+    collected.reserve(full_budget);
+    std::uint32_t budget = full_budget;
+    bool started = false;
+    bool ended = false;
+    const std::uint32_t start = platform::tick_count();
+    while (static_cast<std::int32_t>(platform::tick_count() - start) < timeout_ms && budget > 0 &&
+           !ended) {
+        std::uint8_t byte = 0;
+        if (!read_byte_timeout(byte, timeout_ms))
+            continue;
+        if (byte == start_marker) {
+            started = true;
+            collected.clear();
+            budget = full_budget;
+        } else if (byte == end_marker) {
+            ended = true;
+        } else if (started) {
+            collected.push_back(byte);
+            --budget;
+        }
+    }
+    if (!ended || collected.empty())
+        return 0;
+    const std::uint32_t decoded =
+        unpack_7bit(collected.data(), static_cast<std::uint32_t>(collected.size()));
+    buffer.assign(collected.begin(), collected.begin() + decoded);
     return decoded;
 }

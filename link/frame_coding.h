@@ -22,3 +22,19 @@ std::vector<std::uint8_t> pack_7bit(std::span<const std::uint8_t> record);
 // is ignored. Gives the number of decoded bytes, floor(7 * count / 8) + 1
 // (0 for no group); bits beyond the last group read as 0.
 std::uint32_t unpack_7bit(std::uint8_t* groups, std::uint32_t count);
+
+// Writes the start marker, the groups of the record and the end marker on the
+// link, each within 2000 ms; true when all of them went out.
+bool send_7bit_frame(const std::uint8_t* bytes, std::uint32_t count);
+
+// record holds the length field L and the L payload bytes; the CRC is appended
+// and the frame sent.
+bool send_data_frame(std::vector<std::uint8_t>& record);
+
+// Collects the groups of one frame from the link and decodes them into buffer.
+// Bytes before a start marker are dropped; a new start marker discards what was
+// collected. Gives the number of decoded bytes (buffer holds them, at most
+// max + 15), or 0 when no complete frame came within about timeout_ms (a last
+// byte wait begun before the deadline may run for another timeout_ms).
+std::uint32_t receive_7bit_frame(std::vector<std::uint8_t>& buffer, std::uint32_t max,
+                                 std::int32_t timeout_ms);

@@ -1,4 +1,4 @@
-#include "link/command_upload.h"
+#include "link/command_channel_upload.h"
 
 #include <gtest/gtest.h>
 

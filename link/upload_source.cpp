@@ -1,0 +1,62 @@
+#include "link/upload_source.h"
+
+#include <utility>
+
+#include "link/filepacker_reader.h"
+
+LocalFileSource::LocalFileSource(std::string path) : path_(std::move(path)) {}
+
+LocalFileSource::~LocalFileSource() { close(); }
+
+bool LocalFileSource::open() {
+    close();
+    file_ = std::fopen(path_.c_str(), "rb");
+    return file_ != nullptr;
+}
+
+std::uint32_t LocalFileSource::size() {
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(file_);
+    std::fseek(file_, 0, SEEK_SET);
+    return end > 0 ? static_cast<std::uint32_t>(end) : 0;
+}
+
+bool LocalFileSource::seek(std::uint32_t position) {
+    return file_ != nullptr && std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+}
+
+std::uint32_t LocalFileSource::read(void* buffer, std::uint32_t count) {
+    if (file_ == nullptr)
+        return 0;
+    return static_cast<std::uint32_t>(std::fread(buffer, 1, count, file_));
+}
+
+void LocalFileSource::close() {
+    if (file_ != nullptr)
+        std::fclose(file_);
+    file_ = nullptr;
+}
+
+PackageEntrySource::PackageEntrySource(std::string package_path, const std::string& key,
+                                       std::string entry)
+    : package_path_(std::move(package_path)),
+      entry_(std::move(entry)),
+      reader_(std::make_unique<filepacker_reader_class>(key)) {}
+
+PackageEntrySource::~PackageEntrySource() = default;
+
+bool PackageEntrySource::open() {
+    reader_->open_binary(package_path_, entry_);
+    return reader_->is_open();
+}
+
+std::uint32_t PackageEntrySource::size() { return reader_->size(); }
+
+bool PackageEntrySource::seek(std::uint32_t position) { return reader_->seek(position); }
+
+std::uint32_t PackageEntrySource::read(void* buffer, std::uint32_t count) {
+    return reader_->read(buffer, count);
+}
+
+void PackageEntrySource::close() { reader_->close(); }
