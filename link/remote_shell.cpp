@@ -1,5 +1,6 @@
 #include "remote_shell.h"
 
+#include <cstring>
 #include <string>
 
 #include "link/Comutil.h"
@@ -14,6 +15,9 @@ constexpr std::uint32_t answer_max = 256;
 
 bool run_remote_command(const char* command, TextReceiver& /*status*/,
                         std::uint32_t answer_timeout_ms) {
+    // The controller ends the line at the first '#' and would take the rest
+    // as a command of its own: such a line cannot be sent as one.
+    if (std::strchr(command, '#') != nullptr) return false;
     if (!send_text("#:system0", send_timeout_ms) || !send_text(command, send_timeout_ms) ||
         !send_text("#", send_timeout_ms)) {
         return false;

@@ -7,7 +7,8 @@
 
 // Sends command as one shell line, unchanged, and waits up to
 // answer_timeout_ms for the controller's answer. True when any answer came;
-// whether the command itself succeeded is not known. status is not used.
+// whether the command itself succeeded is not known. A command holding '#',
+// which ends a line on the controller, is refused unsent. status is not used.
 bool run_remote_command(const char* command, TextReceiver& status, std::uint32_t answer_timeout_ms);
 
 // The step that ends every successful upload: "*" makes destination

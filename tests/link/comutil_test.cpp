@@ -256,10 +256,12 @@ TEST_F(SocketLinkTest, WriteLoopGivesTheBytesTakenWhenTheTimeOutPasses) {
     command_socket().send_limit = 4;
     controller->on_receive = [this](const std::string&) { command_socket().send_limit = 0; };
     const std::uint32_t start = now();
+    const std::uint64_t pumps = clock.pumps();
     EXPECT_EQ(write_buffer_timeout("0123456789", 10, 100), 4u);
     // Each pass that sends nothing sleeps 10 ms and pumps once (1 ms).
     EXPECT_GT(now() - start, 100u);
     EXPECT_LE(now() - start, 112u);
+    EXPECT_LE(clock.pumps() - pumps, 12u);
     EXPECT_FALSE(send_text("more", 0));
 }
 

@@ -76,6 +76,13 @@ TEST_F(RemoteShellTest, NothingMoreIsSentAfterAPartOfTheLineFailed) {
     EXPECT_EQ(received, "");
 }
 
+TEST_F(RemoteShellTest, ALineHoldingTheTerminatorIsRefusedUnsent) {
+    const std::uint32_t start = now();
+    EXPECT_FALSE(run_remote_command("echo x#:reboot", status, 2000));
+    EXPECT_EQ(now(), start);
+    EXPECT_EQ(received, "");
+}
+
 TEST_F(RemoteShellTest, PermissionStepRunsTheCommandsOfItsPermission) {
     struct Case {
         const char* permission;
