@@ -36,7 +36,9 @@ struct link_state_record {
 link_state_record link_state;
 SocketProvider* provider = nullptr;
 
-std::uint32_t elapsed_since(std::uint32_t start) { return platform::tick_count() - start; }
+std::uint32_t elapsed_since(std::uint32_t start) {
+    return platform::tick_count() - start;
+}
 
 // Time left of a wait, as the signed count the byte loops take; 0 or less
 // still allows one try.
@@ -46,7 +48,9 @@ std::int32_t time_left(std::uint32_t timeout_ms, std::uint32_t start) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
 }
 
-int clamp_to_int(std::uint32_t n) { return static_cast<int>(std::min<std::uint32_t>(n, INT_MAX)); }
+int clamp_to_int(std::uint32_t n) {
+    return static_cast<int>(std::min<std::uint32_t>(n, INT_MAX));
+}
 
 // Pumps until socket is no longer active, about 500 ms at most.
 void wait_until_inactive(platform::ClientSocket& socket) {
@@ -66,7 +70,9 @@ bool wait_until_active(platform::ClientSocket& socket) {
     return socket.Active();
 }
 
-void invalidate_port() { link_state.port.reset(); }
+void invalidate_port() {
+    link_state.port.reset();
+}
 
 bool open_serial_port(const char* name, std::uint32_t bps, std::uint32_t timeout_ms) {
     link_state.is_socket = false;
@@ -161,12 +167,17 @@ std::uint32_t write_socket_buffer(const std::uint8_t* bytes, std::uint32_t count
 
 }  // namespace
 
-void set_socket_provider(SocketProvider* p) { provider = p; }
+void set_socket_provider(SocketProvider* p) {
+    provider = p;
+}
 
-SocketProvider* socket_provider() { return provider; }
+SocketProvider* socket_provider() {
+    return provider;
+}
 
 void release_link_socket(const platform::ClientSocket* socket) {
-    if (socket != nullptr && link_state.command_socket == socket) link_state.command_socket = nullptr;
+    if (socket != nullptr && link_state.command_socket == socket)
+        link_state.command_socket = nullptr;
 }
 
 void append_received_bytes(platform::ClientSocket& sender, std::deque<std::uint8_t>& queue) {
@@ -177,7 +188,9 @@ void append_received_bytes(platform::ClientSocket& sender, std::deque<std::uint8
     queue.insert(queue.end(), buffer.begin(), buffer.begin() + std::min(received, length));
 }
 
-void clear_socket_error(int& error_code) { error_code = 0; }
+void clear_socket_error(int& error_code) {
+    error_code = 0;
+}
 
 bool open_link(const char* name, std::uint32_t timeout_ms, std::uint32_t bps,
                platform::ClientSocket* socket, int tcp_port) {
@@ -195,7 +208,9 @@ bool close_link() {
     return true;
 }
 
-bool link_is_socket() { return link_state.is_socket; }
+bool link_is_socket() {
+    return link_state.is_socket;
+}
 
 bool purge_input() {
     if (link_state.is_socket) {
@@ -286,10 +301,11 @@ std::uint32_t send_data_channel(const void* bytes, std::uint32_t count) {
 
 int read_data_channel(char* buffer, int count) {
     platform::process_messages();
-    const std::size_t k =
-        std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)), data_receive_queue.size());
+    const std::size_t k = std::min<std::size_t>(static_cast<std::size_t>(std::max(count, 0)),
+                                                data_receive_queue.size());
     std::copy_n(data_receive_queue.begin(), k, buffer);
-    data_receive_queue.erase(data_receive_queue.begin(), data_receive_queue.begin() + static_cast<std::ptrdiff_t>(k));
+    data_receive_queue.erase(data_receive_queue.begin(),
+                             data_receive_queue.begin() + static_cast<std::ptrdiff_t>(k));
     return static_cast<int>(k);
 }
 

@@ -21,7 +21,7 @@ inline constexpr int data_channel_port = 3494;
 // The main window owns the two socket components and may delete and
 // re-create them during a run, so the link asks for them afresh each time.
 class SocketProvider {
-public:
+  public:
     virtual ~SocketProvider() = default;
     // TForm1::ClientSocket1, the command socket; may be none.
     virtual platform::ClientSocket* command_socket() = 0;

@@ -35,11 +35,13 @@ platform::ClientSocket* command_socket() {
 }
 
 bool open_serial_link(const char* port, std::int32_t bps) {
-    return bps > 0 && open_link(port, port_timeout_ms, static_cast<std::uint32_t>(bps),
-                                command_socket(), 0);
+    return bps > 0 &&
+           open_link(port, port_timeout_ms, static_cast<std::uint32_t>(bps), command_socket(), 0);
 }
 
-bool is_alignment_mode(std::uint8_t byte) { return byte == 'A' || byte == 'L' || byte == 'P'; }
+bool is_alignment_mode(std::uint8_t byte) {
+    return byte == 'A' || byte == 'L' || byte == 'P';
+}
 
 // Sends the set-baud-rate command on the open link; true when the controller confirms.
 bool send_speed_switch(std::int32_t wanted_bps) {
@@ -66,8 +68,7 @@ bool probe_controller_at_speed(const char* port, std::int32_t bps) {
     static constexpr char acknowledge_query[] = {'#', 0x06, '\0'};
     std::uint8_t answer = 0;
     const bool answered = send_text(acknowledge_query, send_timeout_ms) &&
-                          read_byte_timeout(answer, answer_timeout_ms) &&
-                          is_alignment_mode(answer);
+                          read_byte_timeout(answer, answer_timeout_ms) && is_alignment_mode(answer);
     close_link();
     return answered;
 }

@@ -6,7 +6,9 @@
 namespace {
 
 // A folder is not a file: it has no size or time of its own to upload or show.
-bool is_folder(const char* name) { return platform::file_attributes(name).directory; }
+bool is_folder(const char* name) {
+    return platform::file_attributes(name).directory;
+}
 
 }  // namespace
 
@@ -22,4 +24,6 @@ std::uint64_t get_local_file_time(const char* name) {
     return platform::file_last_write_time(name);
 }
 
-std::uint64_t get_current_file_time() { return platform::current_file_time(); }
+std::uint64_t get_current_file_time() {
+    return platform::current_file_time();
+}

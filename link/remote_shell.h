@@ -14,5 +14,4 @@ bool run_remote_command(const char* command, TextReceiver& status, std::uint32_t
 // The step that ends every successful upload: "*" makes destination
 // executable and runs it, any other non-empty permission is given to chmod,
 // none (nullptr or empty) does nothing. The commands' results are ignored.
-void apply_remote_permission(const char* destination, const char* permission,
-                             TextReceiver& status);
+void apply_remote_permission(const char* destination, const char* permission, TextReceiver& status);

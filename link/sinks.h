@@ -15,7 +15,7 @@ inline constexpr TColor color_red = 0x0000FF;
 inline constexpr TColor color_blue = 0xFF0000;
 
 class TextReceiver {
-public:
+  public:
     TextReceiver() = default;
     virtual ~TextReceiver() = default;
     // Colour of the text shown from now on.
@@ -29,7 +29,7 @@ public:
 // The update procedures set total, base and step between uploads; the
 // uploads write only current.
 class ProgressUpdate {
-public:
+  public:
     ProgressUpdate() = default;
 
     double total = 1.0;    // size of the whole operation in KiB
@@ -41,7 +41,7 @@ public:
     virtual std::string ProgressText(double current_fraction, double kib_done,
                                      double kib_total) = 0;
 
-protected:
+  protected:
     // Never deleted through this interface: the sink lives as long as its owner.
     ~ProgressUpdate() = default;
 };

@@ -12,7 +12,7 @@
 namespace link_testing {
 
 class LinkSockets final : public SocketProvider {
-public:
+  public:
     LinkSockets();
     ~LinkSockets() override;
     LinkSockets(const LinkSockets&) = delete;
@@ -25,7 +25,7 @@ public:
     // low-level update does after a reboot.
     void recreate();
 
-private:
+  private:
     std::unique_ptr<platform::ClientSocket> command_;
     std::unique_ptr<platform::ClientSocket> data_;
     SocketProvider* previous_;

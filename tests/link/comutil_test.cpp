@@ -134,7 +134,7 @@ TEST_F(SerialLinkTest, StalledByteWriteTriesUntilItsTimeOutHasPassed) {
 enum class Kind { Serial, Socket };
 
 class ReadReplyTest : public LinkTest, public ::testing::WithParamInterface<Kind> {
-protected:
+  protected:
     void open() {
         if (GetParam() == Kind::Serial) {
             ASSERT_TRUE(open_serial(100));
@@ -208,8 +208,8 @@ TEST_P(ReadReplyTest, TheTimeOutCoversTheWholeReplyNotEachByte) {
     EXPECT_LE(now() - start, 1100u);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLinkKinds, ReadReplyTest, ::testing::Values(Kind::Serial, Kind::Socket),
-                         [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(BothLinkKinds, ReadReplyTest,
+                         ::testing::Values(Kind::Serial, Kind::Socket), [](const auto& info) {
                              return info.param == Kind::Serial ? std::string("Serial")
                                                                : std::string("Socket");
                          });
@@ -303,7 +303,7 @@ TEST_F(SocketLinkTest, CloseWaitsUntilTheSocketIsClosed) {
 
 // A socket whose receive side is scripted directly.
 class ScriptedReceiveSocket final : public platform::ClientSocket {
-public:
+  public:
     bool Active() const override { return true; }
     void Open() override {}
     void Close() override {}
@@ -416,7 +416,8 @@ TEST_F(DataChannelTest, ReadTakesWhatIsQueuedWithoutWaiting) {
         char buffer[16] = {};
         const std::uint32_t start = now();
         EXPECT_EQ(read_data_channel(buffer, c.asked), c.taken);
-        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(c.taken)), c.queued.substr(0, c.taken));
+        EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(c.taken)),
+                  c.queued.substr(0, c.taken));
         EXPECT_EQ(data_receive_queue.size(), c.queued.size() - static_cast<std::size_t>(c.taken));
         EXPECT_EQ(now() - start, 1u);
     }

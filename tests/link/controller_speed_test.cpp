@@ -17,7 +17,7 @@ namespace {
 // at, answers the acknowledge query and the speed switch, and logs every
 // command the program completed on the line, at the speed it was sent.
 class ScriptedController {
-public:
+  public:
     std::int32_t listening_bps = 9600;  // 0: no controller
     char probe_answer = 'P';
     char switch_answer = '1';
@@ -33,7 +33,7 @@ public:
         };
     }
 
-private:
+  private:
     void on_byte(platform::testing::FakeSerialLine& l, std::uint8_t byte) {
         if (l.opens != opens_seen_) {
             opens_seen_ = l.opens;
@@ -52,8 +52,9 @@ private:
             if (heard) {
                 l.feed(std::string(1, switch_answer));
                 if (switch_answer == '1') {
-                    listening_bps = after_switch_bps != 0 ? after_switch_bps
-                                                          : speed_of_code(std::stoi(sent_.substr(4)));
+                    listening_bps = after_switch_bps != 0
+                                        ? after_switch_bps
+                                        : speed_of_code(std::stoi(sent_.substr(4)));
                 }
             }
             sent_.clear();
@@ -62,15 +63,24 @@ private:
 
     static std::int32_t speed_of_code(int code) {
         switch (code) {
-            case 0: return 115200;
-            case 1: return 57600;
-            case 2: return 38400;
-            case 4: return 19200;
-            case 6: return 9600;
-            case 7: return 4800;
-            case 8: return 2400;
-            case 9: return 1200;
-            default: return -1;
+            case 0:
+                return 115200;
+            case 1:
+                return 57600;
+            case 2:
+                return 38400;
+            case 4:
+                return 19200;
+            case 6:
+                return 9600;
+            case 7:
+                return 4800;
+            case 8:
+                return 2400;
+            case 9:
+                return 1200;
+            default:
+                return -1;
         }
     }
 
@@ -79,7 +89,7 @@ private:
 };
 
 class ControllerSpeedTest : public LinkTest {
-protected:
+  protected:
     ControllerSpeedTest() { controller.attach(line()); }
 
     std::vector<std::string> probes_at(std::initializer_list<int> speeds) {
@@ -100,7 +110,8 @@ TEST_F(ControllerSpeedTest, ProbeSucceedsOnlyOnAnAlignmentModeLetter) {
         char answer;
         bool found;
     };
-    const Case cases[] = {{'A', true}, {'L', true}, {'P', true}, {'X', false}, {'a', false}, {'1', false}};
+    const Case cases[] = {{'A', true},  {'L', true},  {'P', true},
+                          {'X', false}, {'a', false}, {'1', false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         controller.probe_answer = c.answer;
@@ -234,8 +245,7 @@ TEST_F(ControllerSpeedTest, AControllerAlreadyAtTheWantedSpeedIsNotSwitched) {
 TEST_F(ControllerSpeedTest, FoundSpeedIsSwitchedToTheWantedOne) {
     controller.listening_bps = 19200;
     EXPECT_EQ(find_controller_and_set_speed(serial_device, 115200, status), 115200);
-    std::vector<std::string> expected =
-        probes_at({9600, 1200, 2400, 4800, 9600, 19200});
+    std::vector<std::string> expected = probes_at({9600, 1200, 2400, 4800, 9600, 19200});
     expected.push_back("#:SB0# 19200");
     expected.push_back("probe 115200");
     EXPECT_EQ(controller.log, expected);

@@ -24,7 +24,7 @@ inline constexpr char controller_address[] = "10.0.0.5";
 inline constexpr int command_port = 3490;
 
 class LinkTest : public ::testing::Test {
-protected:
+  protected:
     LinkTest() {
         command_receive_queue.clear();
         data_receive_queue.clear();
@@ -83,7 +83,7 @@ protected:
 
 // Status sink that keeps every call.
 class RecordingStatus final : public TextReceiver {
-public:
+  public:
     void SetColor(TColor color) override {
         calls.push_back("color " + std::to_string(color));
         color_now = color;

@@ -18,10 +18,11 @@ namespace link_test {
 namespace {
 
 class LinkAgainstStandIn : public LinkTest {
-protected:
+  protected:
     void start(sim::ControllerOptions options = {}) {
         box = std::make_unique<sim::FakeController>(
-            std::move(options), sim::FakeWiring{&serial, serial_device, &network, controller_address});
+            std::move(options),
+            sim::FakeWiring{&serial, serial_device, &network, controller_address});
         box->install_main_program("2.14.14");
         box->power_on();
     }
@@ -68,8 +69,7 @@ TEST_F(LinkAgainstStandIn, ARefusedSwitchGoesOnAtTheSpeedFound) {
     options.faults.refuse_speed_switch = true;
     start(options);
     EXPECT_EQ(find_controller_and_set_speed(serial_device, 57600, status), 9600);
-    EXPECT_EQ(status.texts,
-              (decltype(status.texts){{color_red, "Error: cannot switch speed\n"}}));
+    EXPECT_EQ(status.texts, (decltype(status.texts){{color_red, "Error: cannot switch speed\n"}}));
     EXPECT_EQ(serial_commands(), (std::vector<std::string>{"#\x06", "#:SB1#", "#\x06"}));
 }
 

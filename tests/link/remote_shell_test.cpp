@@ -15,7 +15,7 @@ namespace {
 // Splits what the controller received into shell lines "#:system0<line>#"
 // and answers each with answer (nothing when empty).
 class RemoteShellTest : public LinkTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(open_socket());
         controller->on_receive = [this](const std::string& bytes) {

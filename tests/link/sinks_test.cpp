@@ -14,7 +14,7 @@ namespace {
 
 // Progress sink that keeps every call in the same log as the status sink.
 class RecordingProgress final : public ProgressUpdate {
-public:
+  public:
     explicit RecordingProgress(std::vector<std::string>& log) : log_(log) {}
     void Update(double current_fraction, double kib_done, double kib_total) override {
         log_.push_back("update");
@@ -30,7 +30,7 @@ public:
     std::vector<Figures> updates;
     std::vector<Figures> asked;
 
-private:
+  private:
     std::vector<std::string>& log_;
 };
 
@@ -91,7 +91,8 @@ TEST(ProgressTextTest, AsksTheSinkForTheTextOfItsCurrentFraction) {
     std::vector<std::string> log;
     RecordingProgress progress(log);
     progress.total = 512.0;
-    EXPECT_EQ(get_progress_text(progress), "text " + std::to_string(0.0) + "/" + std::to_string(512.0));
+    EXPECT_EQ(get_progress_text(progress),
+              "text " + std::to_string(0.0) + "/" + std::to_string(512.0));
     progress.current = 0.5;
     get_progress_text(progress);
     ASSERT_EQ(progress.asked.size(), 2u);
