@@ -22,14 +22,12 @@ constexpr std::uint32_t closing_reply_max = 256;
 
 std::uint32_t read_u32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
     std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
     return value;
 }
 
 void append_u32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 // The answer record (length field and payload) to a request for block n.
@@ -65,8 +63,7 @@ bool download_file(UploadSource& source, const std::string& destination,
                    const std::string& permission, TextReceiver& status, ProgressUpdate& progress,
                    bool old_controller) {
     transfer_abort_requested = false;
-    if (!source.open())
-        return false;
+    if (!source.open()) return false;
     const std::uint32_t size = source.size();
     const std::uint32_t blocks = std::max<std::uint32_t>((size + block_size - 1) / block_size, 1);
 
@@ -112,7 +109,8 @@ bool download_file(UploadSource& source, const std::string& destination,
         const std::uint32_t n = read_u32(frame, 4);
         report_progress(status, progress,
                         (static_cast<double>(n) + 1.0) / static_cast<double>(blocks));
-        std::vector<std::uint8_t> answer = build_answer(source, size, n, destination, old_controller);
+        std::vector<std::uint8_t> answer =
+            build_answer(source, size, n, destination, old_controller);
         if (!send_data_frame(answer)) {
             source.close();
             status.SetText("Error: Cannot send\n");
@@ -133,12 +131,10 @@ bool download_file(UploadSource& source, const std::string& destination,
 bool receive_request_frame(std::vector<std::uint8_t>& frame) {
     const std::uint32_t decoded =
         receive_7bit_frame(frame, request_frame_max_bytes, request_window_ms);
-    if (decoded < 8)
-        return false;
+    if (decoded < 8) return false;
     const std::uint32_t length = read_u32(frame, 0);
     // A frame cut short must not have its CRC read from beyond what arrived.
-    if (length > max_request_payload || decoded < length + 8)
-        return false;
+    if (length > max_request_payload || decoded < length + 8) return false;
     return compute_crc32(frame.data(), length + 4) == read_u32(frame, length + 4);
 }
 

@@ -37,4 +37,3 @@ bool download_package_file(const std::string& package_path, const std::string& k
                            const std::string& entry, const std::string& destination,
                            const std::string& permission, TextReceiver& status,
                            ProgressUpdate& progress, bool old_controller);
-

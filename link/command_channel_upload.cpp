@@ -19,14 +19,30 @@ std::string escape_command_text(std::span<const std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) {
         char escaped = 0;
         switch (byte) {
-        case '^': escaped = '^'; break;
-        case '#': escaped = '?'; break;
-        case 0x00: escaped = static_cast<char>(0x80); break;
-        case '\r': escaped = static_cast<char>(0x81); break;
-        case '\n': escaped = static_cast<char>(0x82); break;
-        case ':': escaped = static_cast<char>(0x83); break;
-        case ',': escaped = static_cast<char>(0x84); break;
-        default: text.push_back(static_cast<char>(byte)); continue;
+            case '^':
+                escaped = '^';
+                break;
+            case '#':
+                escaped = '?';
+                break;
+            case 0x00:
+                escaped = static_cast<char>(0x80);
+                break;
+            case '\r':
+                escaped = static_cast<char>(0x81);
+                break;
+            case '\n':
+                escaped = static_cast<char>(0x82);
+                break;
+            case ':':
+                escaped = static_cast<char>(0x83);
+                break;
+            case ',':
+                escaped = static_cast<char>(0x84);
+                break;
+            default:
+                text.push_back(static_cast<char>(byte));
+                continue;
         }
         text.push_back('^');
         text.push_back(escaped);
@@ -59,8 +75,7 @@ bool command_accepted(const std::string& command) {
 bool downlem_file(UploadSource& source, const std::string& destination,
                   const std::string& permission, TextReceiver& status, ProgressUpdate& progress) {
     transfer_abort_requested = false;
-    if (!source.open())
-        return false;
+    if (!source.open()) return false;
     const std::uint32_t size = source.size();
     const std::uint32_t blocks = static_cast<std::uint32_t>(
         (static_cast<std::uint64_t>(size) + block_bytes - 1) / block_bytes);
@@ -82,10 +97,8 @@ bool downlem_file(UploadSource& source, const std::string& destination,
             status.SetText("Error: Cannot write file to destination\n");
             return false;
         }
-        report_progress(status, progress,
-                        static_cast<double>(i + 1) / static_cast<double>(blocks));
-        if (transfer_abort_requested)
-            break;
+        report_progress(status, progress, static_cast<double>(i + 1) / static_cast<double>(blocks));
+        if (transfer_abort_requested) break;
     }
     source.close();
     if (!permission.empty() && !transfer_abort_requested)
@@ -116,8 +129,8 @@ bool truncate_remote_file(const std::string& destination, std::uint32_t size) {
                             destination + "#");
 }
 
-bool write_remote_data_verified(std::span<const std::uint8_t> block,
-                                const std::string& destination, std::uint32_t offset, int tries) {
+bool write_remote_data_verified(std::span<const std::uint8_t> block, const std::string& destination,
+                                std::uint32_t offset, int tries) {
     const std::size_t chunks = (block.size() + chunk_bytes - 1) / chunk_bytes;
     for (;;) {
         bool all_accepted = true;
@@ -127,12 +140,9 @@ bool write_remote_data_verified(std::span<const std::uint8_t> block,
             all_accepted = send_downlem_chunk(block.subspan(start, length), destination,
                                               offset == 0 && i == 0);
         }
-        if (all_accepted && check_remote_file_size(block, destination, offset))
-            return true;
-        if (--tries <= 0)
-            return false;
-        if (!truncate_remote_file(destination, offset))
-            return false;
+        if (all_accepted && check_remote_file_size(block, destination, offset)) return true;
+        if (--tries <= 0) return false;
+        if (!truncate_remote_file(destination, offset)) return false;
     }
 }
 

@@ -30,8 +30,8 @@ bool truncate_remote_file(const std::string& destination, std::uint32_t size);
 // Sends the block in 512-byte chunks and checks the file's size; on a refused
 // chunk or a wrong size the file is cut back to offset and the whole block
 // sent again, in all at most tries times.
-bool write_remote_data_verified(std::span<const std::uint8_t> block,
-                                const std::string& destination, std::uint32_t offset, int tries);
+bool write_remote_data_verified(std::span<const std::uint8_t> block, const std::string& destination,
+                                std::uint32_t offset, int tries);
 
 // The permission (empty for none) is applied to the destination after a
 // successful upload.

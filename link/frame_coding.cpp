@@ -11,8 +11,7 @@ constexpr std::array<std::uint32_t, 256> make_crc32_table() {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
-        for (int bit = 0; bit < 8; ++bit)
-            c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
+        for (int bit = 0; bit < 8; ++bit) c = (c & 1U) != 0 ? 0xEDB88320U ^ (c >> 1) : c >> 1;
         table[n] = c;
     }
     return table;
@@ -45,8 +44,7 @@ std::vector<std::uint8_t> pack_7bit(std::span<const std::uint8_t> record) {
 }
 
 std::uint32_t unpack_7bit(std::uint8_t* groups, std::uint32_t count) {
-    if (count == 0)
-        return 0;
+    if (count == 0) return 0;
     const std::uint64_t bits = static_cast<std::uint64_t>(count) * 7;
     const auto decoded = static_cast<std::uint32_t>(bits / 8 + 1);
     // Byte j takes its bits from groups j * 8 / 7 and up, never from a group
@@ -72,8 +70,7 @@ constexpr std::uint32_t frame_write_timeout_ms = 2000;
 }  // namespace
 
 bool send_7bit_frame(const std::uint8_t* bytes, std::uint32_t count) {
-    if (write_buffer_timeout(&start_marker, 1, frame_write_timeout_ms) != 1)
-        return false;
+    if (write_buffer_timeout(&start_marker, 1, frame_write_timeout_ms) != 1) return false;
     const std::vector<std::uint8_t> groups = pack_7bit({bytes, count});
     const auto group_count = static_cast<std::uint32_t>(groups.size());
     if (write_buffer_timeout(groups.data(), group_count, frame_write_timeout_ms) != group_count)
@@ -82,11 +79,9 @@ bool send_7bit_frame(const std::uint8_t* bytes, std::uint32_t count) {
 }
 
 bool send_data_frame(std::vector<std::uint8_t>& record) {
-    if (record.size() < 4)
-        return false;
+    if (record.size() < 4) return false;
     std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i)
-        length = (length << 8) | record[static_cast<std::size_t>(i)];
+    for (int i = 3; i >= 0; --i) length = (length << 8) | record[static_cast<std::size_t>(i)];
     record.resize(static_cast<std::size_t>(length) + 8);
     const std::uint32_t crc = compute_crc32(record.data(), length + 4);
     for (std::uint32_t i = 0; i < 4; ++i)
@@ -97,8 +92,7 @@ bool send_data_frame(std::vector<std::uint8_t>& record) {
 std::uint32_t receive_7bit_frame(std::vector<std::uint8_t>& buffer, std::uint32_t max,
                                  std::int32_t timeout_ms) {
     buffer.clear();
-    if (max == 0)
-        return 0;
+    if (max == 0) return 0;
     const std::uint32_t full_budget = max * 8 / 7 + 16;
     std::vector<std::uint8_t> collected;
     collected.reserve(full_budget);
@@ -109,8 +103,7 @@ std::uint32_t receive_7bit_frame(std::vector<std::uint8_t>& buffer, std::uint32_
     while (static_cast<std::int32_t>(platform::tick_count() - start) < timeout_ms && budget > 0 &&
            !ended) {
         std::uint8_t byte = 0;
-        if (!read_byte_timeout(byte, timeout_ms))
-            continue;
+        if (!read_byte_timeout(byte, timeout_ms)) continue;
         if (byte == start_marker) {
             started = true;
             collected.clear();
@@ -122,8 +115,7 @@ std::uint32_t receive_7bit_frame(std::vector<std::uint8_t>& buffer, std::uint32_
             --budget;
         }
     }
-    if (!ended || collected.empty())
-        return 0;
+    if (!ended || collected.empty()) return 0;
     const std::uint32_t decoded =
         unpack_7bit(collected.data(), static_cast<std::uint32_t>(collected.size()));
     buffer.assign(collected.begin(), collected.begin() + decoded);

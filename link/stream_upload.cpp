@@ -33,12 +33,10 @@ constexpr std::size_t final_answer_max = 65535;
 // a decimal number up to its first other character.
 bool greeting_matches(const std::string& greeting, std::uint32_t size,
                       const std::string& destination) {
-    if (greeting.size() < 2 || greeting.back() != '#')
-        return false;
+    if (greeting.size() < 2 || greeting.back() != '#') return false;
     const std::string text = greeting.substr(0, greeting.size() - 1);
     const std::size_t comma = text.find(',');
-    if (comma == std::string::npos || text.substr(comma + 1) != destination)
-        return false;
+    if (comma == std::string::npos || text.substr(comma + 1) != destination) return false;
     const std::string size_part = text.substr(0, comma);
     return std::strtoll(size_part.c_str(), nullptr, 10) == static_cast<long long>(size);
 }
@@ -55,13 +53,11 @@ bool stream_file(UploadSource& source, std::uint32_t size, TextReceiver& status,
     const double total = size == 0 ? 1.0 : static_cast<double>(size);
     while (!abort_noted) {
         const std::uint32_t got = source.read(piece.data(), piece_size);
-        if (got == 0)
-            break;
+        if (got == 0) break;
         read_total += got;
         std::uint32_t done = 0;
         while (done < got) {
-            if (transfer_abort_requested)
-                abort_noted = true;
+            if (transfer_abort_requested) abort_noted = true;
             const std::uint32_t taken = send_data_channel(piece.data() + done, got - done);
             done += taken;
             sent += taken;
@@ -73,8 +69,7 @@ bool stream_file(UploadSource& source, std::uint32_t size, TextReceiver& status,
             report_progress(status, progress, static_cast<double>(sent) / total);
             platform::sleep_ms(1);
         }
-        if (transfer_abort_requested)
-            abort_noted = true;
+        if (transfer_abort_requested) abort_noted = true;
     }
     return !abort_noted || read_total >= size;
 }
@@ -86,10 +81,8 @@ bool final_answer_confirms() {
     while (answer.size() < final_answer_max &&
            platform::tick_count() - start <= final_answer_timeout_ms) {
         char byte = 0;
-        if (read_data_channel(&byte, 1) != 1)
-            continue;
-        if (byte == '#')
-            return answer == "Downloaded";
+        if (read_data_channel(&byte, 1) != 1) continue;
+        if (byte == '#') return answer == "Downloaded";
         answer.push_back(byte);
     }
     return false;
@@ -98,8 +91,7 @@ bool final_answer_confirms() {
 bool downnef_file(UploadSource& source, const std::string& destination,
                   const std::string& permission, TextReceiver& status, ProgressUpdate& progress) {
     transfer_abort_requested = false;
-    if (!source.open())
-        return false;
+    if (!source.open()) return false;
     const std::uint32_t size = source.size();
 
     const std::string command =
@@ -127,8 +119,7 @@ bool downnef_file(UploadSource& source, const std::string& destination,
                            stream_file(source, size, status, progress) && final_answer_confirms();
     close_data_channel();
     source.close();
-    if (!confirmed)
-        return false;
+    if (!confirmed) return false;
     apply_remote_permission(destination.c_str(), permission.c_str(), status);
     return true;
 }
@@ -139,16 +130,13 @@ bool send_file(bool allow_stream, const std::function<bool()>& stream,
     // whatever LAN address an earlier connection left behind, after the
     // controller has already been told to expect it. Such a link always
     // takes the block upload.
-    if (fast_transfer_allowed)
-        fast_transfer_allowed = allow_stream && link_is_socket();
+    if (fast_transfer_allowed) fast_transfer_allowed = allow_stream && link_is_socket();
     const bool streamed = fast_transfer_allowed;
-    if (streamed && stream())
-        return true;
+    if (streamed && stream()) return true;
     fast_transfer_allowed = false;
     // The user's abort ended the stream: the file is not sent again. A flag
     // left from an earlier upload does not count when no stream ran.
-    if (streamed && transfer_abort_requested)
-        return false;
+    if (streamed && transfer_abort_requested) return false;
     return blocks();
 }
 
@@ -192,7 +180,7 @@ bool send_package_file(bool allow_stream, const std::string& package_path, const
                                         progress);
         },
         [&] {
-            return download_package_file(package_path, key, entry, destination, permission,
-                                         status, progress, old_controller);
+            return download_package_file(package_path, key, entry, destination, permission, status,
+                                         progress, old_controller);
         });
 }

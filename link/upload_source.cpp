@@ -6,7 +6,9 @@
 
 LocalFileSource::LocalFileSource(std::string path) : path_(std::move(path)) {}
 
-LocalFileSource::~LocalFileSource() { close(); }
+LocalFileSource::~LocalFileSource() {
+    close();
+}
 
 bool LocalFileSource::open() {
     close();
@@ -15,8 +17,7 @@ bool LocalFileSource::open() {
 }
 
 std::uint32_t LocalFileSource::size() {
-    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0)
-        return 0;
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
     const long end = std::ftell(file_);
     std::fseek(file_, 0, SEEK_SET);
     return end > 0 ? static_cast<std::uint32_t>(end) : 0;
@@ -27,14 +28,12 @@ bool LocalFileSource::seek(std::uint32_t position) {
 }
 
 std::uint32_t LocalFileSource::read(void* buffer, std::uint32_t count) {
-    if (file_ == nullptr)
-        return 0;
+    if (file_ == nullptr) return 0;
     return static_cast<std::uint32_t>(std::fread(buffer, 1, count, file_));
 }
 
 void LocalFileSource::close() {
-    if (file_ != nullptr)
-        std::fclose(file_);
+    if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
 }
 
@@ -51,12 +50,18 @@ bool PackageEntrySource::open() {
     return reader_->is_open();
 }
 
-std::uint32_t PackageEntrySource::size() { return reader_->size(); }
+std::uint32_t PackageEntrySource::size() {
+    return reader_->size();
+}
 
-bool PackageEntrySource::seek(std::uint32_t position) { return reader_->seek(position); }
+bool PackageEntrySource::seek(std::uint32_t position) {
+    return reader_->seek(position);
+}
 
 std::uint32_t PackageEntrySource::read(void* buffer, std::uint32_t count) {
     return reader_->read(buffer, count);
 }
 
-void PackageEntrySource::close() { reader_->close(); }
+void PackageEntrySource::close() {
+    reader_->close();
+}

@@ -11,7 +11,7 @@
 class filepacker_reader_class;
 
 class UploadSource {
-public:
+  public:
     virtual ~UploadSource() = default;
     // False when the file or the entry cannot be opened.
     virtual bool open() = 0;
@@ -27,7 +27,7 @@ public:
 
 // A file on the PC, read in binary mode.
 class LocalFileSource final : public UploadSource {
-public:
+  public:
     explicit LocalFileSource(std::string path);
     ~LocalFileSource() override;
     LocalFileSource(const LocalFileSource&) = delete;
@@ -39,14 +39,14 @@ public:
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     void close() override;
 
-private:
+  private:
     std::string path_;
     std::FILE* file_ = nullptr;
 };
 
 // An entry of a firmware package, unscrambled with the key.
 class PackageEntrySource final : public UploadSource {
-public:
+  public:
     PackageEntrySource(std::string package_path, const std::string& key, std::string entry);
     ~PackageEntrySource() override;
     PackageEntrySource(const PackageEntrySource&) = delete;
@@ -58,7 +58,7 @@ public:
     std::uint32_t read(void* buffer, std::uint32_t count) override;
     void close() override;
 
-private:
+  private:
     std::string package_path_;
     std::string entry_;
     std::unique_ptr<filepacker_reader_class> reader_;

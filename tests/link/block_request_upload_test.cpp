@@ -21,8 +21,7 @@ using link_test::RecordingStatus;
 Bytes record_of(const Bytes& payload) {
     Bytes record;
     const auto length = static_cast<std::uint32_t>(payload.size());
-    for (int i = 0; i < 4; ++i)
-        record.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    for (int i = 0; i < 4; ++i) record.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }
@@ -45,11 +44,15 @@ std::string line_frame(Bytes record, std::uint32_t crc_flip = 0) {
     return line;
 }
 
-std::string request(std::uint32_t n) { return line_frame(record_of(u32_bytes(n))); }
-std::string mark(char letter) { return line_frame(record_of({static_cast<std::uint8_t>(letter)})); }
+std::string request(std::uint32_t n) {
+    return line_frame(record_of(u32_bytes(n)));
+}
+std::string mark(char letter) {
+    return line_frame(record_of({static_cast<std::uint8_t>(letter)}));
+}
 
 class CountingProgress final : public ProgressUpdate {
-public:
+  public:
     void Update(double fraction, double, double) override { fractions.push_back(fraction); }
     std::string ProgressText(double fraction, double, double) override {
         return "progress " + std::to_string(fraction);
@@ -61,7 +64,7 @@ public:
 // "#:DOWNLOAD#" it feeds the script's turns, one after each answer frame it
 // gets, and keeps the answers' records (length and payload, CRC checked).
 class BlockPeer {
-public:
+  public:
     explicit BlockPeer(platform::testing::FakeSerialLine& line) : line_(line) {
         line.on_byte = [this](platform::testing::FakeSerialLine&, std::uint8_t byte) {
             on_byte(byte);
@@ -74,7 +77,7 @@ public:
     std::vector<Bytes> answers;
     bool bad_crc_seen = false;
 
-private:
+  private:
     void on_byte(std::uint8_t byte) {
         if (!started_) {
             command_.push_back(static_cast<char>(byte));
@@ -104,16 +107,13 @@ private:
         ASSERT_GE(decoded, length + 8);
         std::uint32_t crc = 0;
         std::memcpy(&crc, groups_.data() + 4 + length, 4);
-        if (crc != compute_crc32(groups_.data(), length + 4))
-            bad_crc_seen = true;
+        if (crc != compute_crc32(groups_.data(), length + 4)) bad_crc_seen = true;
         answers.emplace_back(groups_.begin(), groups_.begin() + 4 + length);
     }
 
     void next_turn() {
-        if (turn_ >= turns.size())
-            return;
-        if (before_turn)
-            before_turn(turn_);
+        if (turn_ >= turns.size()) return;
+        if (before_turn) before_turn(turn_);
         line_.feed(turns[turn_++]);
     }
 
@@ -126,7 +126,7 @@ private:
 };
 
 class BlockRequestUploadTest : public link_test::LinkTest {
-protected:
+  protected:
     BlockRequestUploadTest() {
         EXPECT_TRUE(folder.isValid());
         transfer_abort_requested = false;
@@ -145,8 +145,7 @@ protected:
     }
 
     bool upload(std::size_t size, const std::string& permission = {}, bool old = false) {
-        return download_local_file(make_file(size), "/dest.bin", permission, status, progress,
-                                   old);
+        return download_local_file(make_file(size), "/dest.bin", permission, status, progress, old);
     }
 
     Bytes block_payload(std::uint32_t n) const {
@@ -210,8 +209,7 @@ TEST_F(BlockRequestUploadTest, BlockSizesAtTheEdges) {
         progress.fractions.clear();
         BlockPeer fresh(line());
         fresh.turns.push_back(request(0));
-        for (std::uint32_t n = 1; n <= c.blocks_asked; ++n)
-            fresh.turns.push_back(request(n));
+        for (std::uint32_t n = 1; n <= c.blocks_asked; ++n) fresh.turns.push_back(request(n));
         fresh.turns.push_back(mark('E') + "#");
         EXPECT_TRUE(upload(c.size));
         ASSERT_EQ(fresh.answers.size(), c.blocks_asked + 1);
@@ -237,15 +235,15 @@ TEST_F(BlockRequestUploadTest, BrokenRequestsAreIgnoredAndTheNextOneAwaited) {
     Bytes short_record = u32_bytes(4);
     short_record.push_back(2);
     const Bytes short_groups = pack_7bit(short_record);
-    const std::string cut = std::string(1, '\0') + std::string(short_groups.begin(), short_groups.end()) + "\x01";
-    peer.turns = {
-        request(0),
-        // Wrong CRC, then the controller asks again after its own time-out.
-        line_frame(record_of(u32_bytes(1)), 0x10) + oversized + cut +
-            // Noise before the start marker, and a start marker in the middle
-            // of a frame that restarts the collection.
-            "\x85\x99" + std::string(1, '\0') + "\x83\x84" + request(1),
-        mark('E') + "#"};
+    const std::string cut =
+        std::string(1, '\0') + std::string(short_groups.begin(), short_groups.end()) + "\x01";
+    peer.turns = {request(0),
+                  // Wrong CRC, then the controller asks again after its own time-out.
+                  line_frame(record_of(u32_bytes(1)), 0x10) + oversized + cut +
+                      // Noise before the start marker, and a start marker in the middle
+                      // of a frame that restarts the collection.
+                      "\x85\x99" + std::string(1, '\0') + "\x83\x84" + request(1),
+                  mark('E') + "#"};
     EXPECT_TRUE(upload(10));
     ASSERT_EQ(peer.answers.size(), 2U);
     EXPECT_EQ(peer.answers[1], record_of(block_payload(1)));
@@ -298,8 +296,7 @@ TEST_F(BlockRequestUploadTest, SilentControllerEndsAfterTheRequestWindowLimit) {
 TEST_F(BlockRequestUploadTest, AbortSeenWhileARequestArrivesStillAnswersIt) {
     peer.turns = {request(0), request(1), request(2)};
     peer.before_turn = [](std::size_t turn) {
-        if (turn == 1)
-            transfer_abort_requested = true;
+        if (turn == 1) transfer_abort_requested = true;
     };
     EXPECT_FALSE(upload(3000, "644"));
     ASSERT_EQ(peer.answers.size(), 2U) << "block 1 answered, block 2 never asked for";

@@ -18,7 +18,7 @@ namespace {
 using link_test::RecordingStatus;
 
 class CountingProgress final : public ProgressUpdate {
-public:
+  public:
     void Update(double fraction, double, double) override { fractions.push_back(fraction); }
     std::string ProgressText(double, double, double) override { return "progress"; }
     std::vector<double> fractions;
@@ -27,15 +27,14 @@ public:
 // The controller's side of the command-channel upload on the fake serial
 // line: keeps the file, undoes the escapes, and logs each command in short.
 class DownlemPeer {
-public:
+  public:
     explicit DownlemPeer(platform::testing::FakeSerialLine& line) : line_(line) {
         line.on_byte = [this](platform::testing::FakeSerialLine&, std::uint8_t byte) {
             if (byte != '#') {
                 pending_.push_back(static_cast<char>(byte));
                 return;
             }
-            if (!pending_.empty())
-                command(pending_);
+            if (!pending_.empty()) command(pending_);
             pending_.clear();
         };
     }
@@ -43,12 +42,12 @@ public:
 
     std::string file;
     std::vector<std::string> log;
-    std::set<int> refused_chunks;    // counted from 0 over the run
-    std::set<int> wrong_size_checks; // counted from 0 over the run
+    std::set<int> refused_chunks;     // counted from 0 over the run
+    std::set<int> wrong_size_checks;  // counted from 0 over the run
     bool refuse_truncate = false;
     std::function<void()> on_chunk;
 
-private:
+  private:
     static std::string unescape(const std::string& text) {
         std::string out;
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -58,14 +57,29 @@ private:
             }
             const auto code = static_cast<unsigned char>(text[++i]);
             switch (code) {
-            case '^': out.push_back('^'); break;
-            case '?': out.push_back('#'); break;
-            case 0x80: out.push_back('\0'); break;
-            case 0x81: out.push_back('\r'); break;
-            case 0x82: out.push_back('\n'); break;
-            case 0x83: out.push_back(':'); break;
-            case 0x84: out.push_back(','); break;
-            default: ADD_FAILURE() << "unknown escape " << int(code);
+                case '^':
+                    out.push_back('^');
+                    break;
+                case '?':
+                    out.push_back('#');
+                    break;
+                case 0x80:
+                    out.push_back('\0');
+                    break;
+                case 0x81:
+                    out.push_back('\r');
+                    break;
+                case 0x82:
+                    out.push_back('\n');
+                    break;
+                case 0x83:
+                    out.push_back(':');
+                    break;
+                case 0x84:
+                    out.push_back(',');
+                    break;
+                default:
+                    ADD_FAILURE() << "unknown escape " << int(code);
             }
         }
         return out;
@@ -78,8 +92,7 @@ private:
             const std::string data = unescape(text.substr(comma + 1));
             const bool first = text[8] == '0';
             log.push_back(std::string("chunk") + text[8] + " " + std::to_string(data.size()));
-            if (on_chunk)
-                on_chunk();
+            if (on_chunk) on_chunk();
             if (refused_chunks.contains(chunks_++)) {
                 line_.feed("0");
                 return;
@@ -114,7 +127,7 @@ private:
 };
 
 class CommandChannelUploadTest : public link_test::LinkTest {
-protected:
+  protected:
     CommandChannelUploadTest() {
         EXPECT_TRUE(folder.isValid());
         transfer_abort_requested = false;
@@ -126,8 +139,8 @@ protected:
         contents.resize(size);
         for (std::size_t i = 0; i < size; ++i)
             contents[i] = static_cast<char>((i * 31 + i / 512) & 0xFF);
-        std::ofstream(path, std::ios::binary).write(contents.data(),
-                                                    static_cast<std::streamsize>(size));
+        std::ofstream(path, std::ios::binary)
+            .write(contents.data(), static_cast<std::streamsize>(size));
         return path;
     }
 
@@ -200,9 +213,8 @@ TEST_F(CommandChannelUploadTest, RetriedFirstBlockStartsTheFileAgain) {
 TEST_F(CommandChannelUploadTest, ThirdFailureOrRefusedTruncateFails) {
     peer.wrong_size_checks = {0, 1, 2};
     EXPECT_FALSE(upload(100, "644"));
-    const std::vector<std::string> expected = {"chunk0 100", "size 100", "trunc 0",
-                                               "chunk0 100", "size 100", "trunc 0",
-                                               "chunk0 100", "size 100"};
+    const std::vector<std::string> expected = {"chunk0 100", "size 100", "trunc 0",    "chunk0 100",
+                                               "size 100",   "trunc 0",  "chunk0 100", "size 100"};
     EXPECT_EQ(peer.log, expected);
     EXPECT_EQ(status.texts.back().second, "Error: Cannot write file to destination\n");
 
@@ -231,8 +243,7 @@ TEST_F(CommandChannelUploadTest, EmptyFileSendsNoCommand) {
 
 TEST_F(CommandChannelUploadTest, UserAbortFinishesTheBlockThenFails) {
     peer.on_chunk = [this] {
-        if (peer.log.size() == 3)
-            transfer_abort_requested = true;
+        if (peer.log.size() == 3) transfer_abort_requested = true;
     };
     EXPECT_FALSE(upload(25000, "644"));
     EXPECT_EQ(peer.file.size(), 10240U) << "the first block is finished";
@@ -253,8 +264,8 @@ TEST_F(CommandChannelUploadTest, PackageEntriesAndShortEntries) {
     std::string bytes = std::string("short.bin") + '\0' + std::string("\x10\x27\x00\x00", 4) +
                         std::string(100, 'x');
     scramble_package_bytes(bytes, "key");
-    std::ofstream(package, std::ios::binary | std::ios::trunc).write(bytes.data(),
-                                                                     static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(package, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     peer.log.clear();
     EXPECT_FALSE(downlem_package_file(package, "key", "short.bin", "/d.bin", {}, status, progress));
     EXPECT_EQ(status.texts.back().second, "Error: Cannot read file\n");

@@ -27,8 +27,7 @@ TEST(EscapeCommandText, Table) {
         {{'a', 0x80, 0xFF, '?', ' '}, "a\x80\xFF? "},
         {{}, ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(escape_command_text(c.chunk), c.text);
+    for (const Case& c : cases) EXPECT_EQ(escape_command_text(c.chunk), c.text);
 }
 
 TEST(EscapeCommandText, WorstChunkDoublesAndLeavesNoCommandCharacter) {
@@ -37,8 +36,7 @@ TEST(EscapeCommandText, WorstChunkDoublesAndLeavesNoCommandCharacter) {
     EXPECT_EQ(text.size(), 1024U);
 
     Bytes all;
-    for (int b = 0; b < 256; ++b)
-        all.push_back(static_cast<std::uint8_t>(b));
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<std::uint8_t>(b));
     const std::string escaped = escape_command_text(all);
     EXPECT_EQ(escaped.find_first_of(std::string("#:,\0", 4)), std::string::npos);
 }

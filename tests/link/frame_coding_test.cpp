@@ -34,8 +34,8 @@ const std::vector<KnownFrame> known_frames = {
     {"destination /a.txt",
      {0x0B, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2F, 0x61, 0x2E, 0x74, 0x78, 0x74, 0x00,
       0x27, 0x13, 0x67, 0x78},
-     {0x8B, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xDE, 0x84, 0xF3, 0xC2, 0x8E, 0x9E,
-      0xBA, 0x80, 0xCE, 0xCC, 0xB8, 0x86, 0x8F}},
+     {0x8B, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0xDE, 0x84,
+      0xF3, 0xC2, 0x8E, 0x9E, 0xBA, 0x80, 0xCE, 0xCC, 0xB8, 0x86, 0x8F}},
 };
 
 TEST(FrameCoding, KnownRecordsCarryTheirCrcAndGroups) {
@@ -53,8 +53,9 @@ TEST(FrameCoding, KnownRecordsCarryTheirCrcAndGroups) {
             unpack_7bit(collected.data(), static_cast<std::uint32_t>(collected.size()));
         EXPECT_EQ(decoded, collected.size() * 7 / 8 + 1);
         ASSERT_GE(decoded, frame.record.size());
-        EXPECT_EQ(Bytes(collected.begin(), collected.begin() + static_cast<long>(frame.record.size())),
-                  frame.record);
+        EXPECT_EQ(
+            Bytes(collected.begin(), collected.begin() + static_cast<long>(frame.record.size())),
+            frame.record);
     }
 }
 
@@ -77,8 +78,7 @@ TEST(FrameCoding, EveryRecordLengthSurvivesTheRoundTrip) {
     std::mt19937 random(7);
     for (std::size_t n = 1; n <= 1040; n += (n < 40 ? 1 : 37)) {
         Bytes record(n);
-        for (auto& byte : record)
-            byte = static_cast<std::uint8_t>(random());
+        for (auto& byte : record) byte = static_cast<std::uint8_t>(random());
         Bytes line = pack_7bit(record);
         ASSERT_EQ(line.size(), (8 * n + 6) / 7);
         for (const std::uint8_t group : line)

@@ -19,7 +19,7 @@ using link_test::RecordingStatus;
 using platform::testing::FakePeerEnd;
 
 class CountingProgress final : public ProgressUpdate {
-public:
+  public:
     void Update(double fraction, double, double) override { fractions.push_back(fraction); }
     std::string ProgressText(double, double, double) override { return "progress"; }
     std::vector<double> fractions;
@@ -29,7 +29,7 @@ public:
 // the command socket, greets on the data channel, takes the bytes and confirms
 // them once the announced size has arrived.
 class StreamPeer {
-public:
+  public:
     StreamPeer(platform::testing::FakeNetwork& network, const std::string& address) {
         network.listen(address, 3490, [this](std::shared_ptr<FakePeerEnd> end) {
             command = end;
@@ -42,8 +42,7 @@ public:
             received.clear();
             end->on_receive = [this](const std::string& bytes) { on_data(bytes); };
             end->send(greeting ? *greeting : announced_size + "," + announced_destination + "#");
-            if (received_size() == 0)
-                confirm();
+            if (received_size() == 0) confirm();
             return true;
         });
     }
@@ -60,13 +59,12 @@ public:
     std::shared_ptr<FakePeerEnd> command;
     std::shared_ptr<FakePeerEnd> data;
 
-private:
+  private:
     void on_command_bytes(const std::string& bytes) {
         commands += bytes;
         pending_ += bytes;
         const std::size_t end = pending_.find('#', 1);
-        if (end == std::string::npos)
-            return;
+        if (end == std::string::npos) return;
         const std::string line = pending_.substr(0, end + 1);
         pending_.erase(0, end + 1);
         if (line.starts_with(":DOWNNEF")) {
@@ -85,10 +83,8 @@ private:
 
     void on_data(const std::string& bytes) {
         received += bytes;
-        if (on_stream_bytes)
-            on_stream_bytes(received.size());
-        if (received.size() == received_size())
-            confirm();
+        if (on_stream_bytes) on_stream_bytes(received.size());
+        if (received.size() == received_size()) confirm();
     }
 
     void confirm() { data->send(final_answer); }
@@ -99,7 +95,7 @@ private:
 };
 
 class StreamUploadTest : public link_test::LinkTest {
-protected:
+  protected:
     StreamUploadTest() {
         EXPECT_TRUE(folder.isValid());
         fast_transfer_allowed = true;
@@ -114,8 +110,8 @@ protected:
         contents.resize(size);
         for (std::size_t i = 0; i < size; ++i)
             contents[i] = static_cast<char>((i * 13 + i / 1000) & 0xFF);
-        std::ofstream(path, std::ios::binary).write(contents.data(),
-                                                    static_cast<std::streamsize>(size));
+        std::ofstream(path, std::ios::binary)
+            .write(contents.data(), static_cast<std::streamsize>(size));
         return path;
     }
 
@@ -167,16 +163,11 @@ TEST_F(StreamUploadTest, GreetingChecks) {
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"/d.bin", "100,/d.bin#", true},
-        {"/d.bin", "100,/D.bin#", false},
-        {"/d.bin", "100abc,/d.bin#", true},
-        {"/d.bin", "  +100,/d.bin#", true},
-        {"/d.bin", "101,/d.bin#", false},
-        {"/d.bin", "100/d.bin#", false},
-        {"/d.bin", "100,/d.bin", false},
-        {"/d.bin", "#", false},
-        {"/a,b", "100,/a,b#", true},
-        {"/a,b", "100,/a#", false},
+        {"/d.bin", "100,/d.bin#", true},    {"/d.bin", "100,/D.bin#", false},
+        {"/d.bin", "100abc,/d.bin#", true}, {"/d.bin", "  +100,/d.bin#", true},
+        {"/d.bin", "101,/d.bin#", false},   {"/d.bin", "100/d.bin#", false},
+        {"/d.bin", "100,/d.bin", false},    {"/d.bin", "#", false},
+        {"/a,b", "100,/a,b#", true},        {"/a,b", "100,/a#", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.greeting);
@@ -188,12 +179,8 @@ TEST_F(StreamUploadTest, GreetingChecks) {
 
 TEST_F(StreamUploadTest, FinalAnswerChecks) {
     const std::vector<std::pair<std::string, bool>> cases = {
-        {"Downloaded#", true},
-        {"Downloaded#more", true},
-        {"downloaded#", false},
-        {"XDownloaded#", false},
-        {"Downloaded", false},
-        {"", false},
+        {"Downloaded#", true},   {"Downloaded#more", true}, {"downloaded#", false},
+        {"XDownloaded#", false}, {"Downloaded", false},     {"", false},
     };
     for (const auto& [answer, accepted] : cases) {
         SCOPED_TRACE(answer);
@@ -219,8 +206,7 @@ TEST_F(StreamUploadTest, HandshakeFailures) {
 
 TEST_F(StreamUploadTest, UserAbortFinishesThePieceAndFails) {
     peer.on_stream_bytes = [](std::size_t bytes) {
-        if (bytes >= 1500)
-            transfer_abort_requested = true;
+        if (bytes >= 1500) transfer_abort_requested = true;
     };
     EXPECT_FALSE(stream(10000));
     EXPECT_EQ(peer.received.size(), 2048U) << "the piece in progress is finished";
@@ -228,8 +214,7 @@ TEST_F(StreamUploadTest, UserAbortFinishesThePieceAndFails) {
 
 TEST_F(StreamUploadTest, StalledDataChannelSkipsPiecesAndTheAnswerDecides) {
     peer.on_stream_bytes = [this](std::size_t bytes) {
-        if (bytes >= 1024)
-            data_socket().send_limit = 0;
+        if (bytes >= 1024) data_socket().send_limit = 0;
     };
     const std::uint32_t start = now();
     EXPECT_FALSE(stream(5000));
@@ -240,7 +225,7 @@ TEST_F(StreamUploadTest, StalledDataChannelSkipsPiecesAndTheAnswerDecides) {
 }
 
 class DispatchTest : public StreamUploadTest {
-protected:
+  protected:
     bool send(bool allow_stream, std::size_t size = 10) {
         return send_local_file(allow_stream, make_file(size), "/d.bin", {}, status, progress,
                                false);

@@ -25,7 +25,7 @@ namespace link_test {
 namespace {
 
 class SilentProgress final : public ProgressUpdate {
-public:
+  public:
     void Update(double, double, double) override { ++updates; }
     std::string ProgressText(double, double, double) override { return "progress"; }
     int updates = 0;
@@ -36,15 +36,18 @@ enum class Transport { Serial, Tcp };
 
 std::string name_of(Protocol protocol) {
     switch (protocol) {
-    case Protocol::Block: return "block";
-    case Protocol::Stream: return "stream";
-    case Protocol::CommandChannel: return "command channel";
+        case Protocol::Block:
+            return "block";
+        case Protocol::Stream:
+            return "stream";
+        case Protocol::CommandChannel:
+            return "command channel";
     }
     return {};
 }
 
 class UploadsAgainstStandIn : public LinkTest {
-protected:
+  protected:
     UploadsAgainstStandIn() {
         EXPECT_TRUE(folder.isValid());
         fast_transfer_allowed = true;
@@ -54,7 +57,8 @@ protected:
 
     void start(sim::ControllerOptions options = {}) {
         box = std::make_unique<sim::FakeController>(
-            std::move(options), sim::FakeWiring{&serial, serial_device, &network, controller_address});
+            std::move(options),
+            sim::FakeWiring{&serial, serial_device, &network, controller_address});
         box->install_main_program("2.14.14");
         box->power_on();
     }
@@ -64,28 +68,28 @@ protected:
         if (transport == Transport::Serial)
             ASSERT_TRUE(open_serial(100, 9600));
         else
-            ASSERT_TRUE(open_link(controller_address, 100, 0, sockets.command_socket(), command_port));
+            ASSERT_TRUE(
+                open_link(controller_address, 100, 0, sockets.command_socket(), command_port));
     }
 
     std::string make_file(std::size_t size, unsigned seed = 1) {
         std::mt19937 random(seed);
         contents.resize(size);
-        for (char& c : contents)
-            c = static_cast<char>(random());
+        for (char& c : contents) c = static_cast<char>(random());
         const std::string path = folder.filePath("upload.bin").toStdString();
-        std::ofstream(path, std::ios::binary).write(contents.data(),
-                                                    static_cast<std::streamsize>(size));
+        std::ofstream(path, std::ios::binary)
+            .write(contents.data(), static_cast<std::streamsize>(size));
         return path;
     }
 
     bool upload(Protocol protocol, const std::string& path, const std::string& destination) {
         switch (protocol) {
-        case Protocol::Block:
-            return download_local_file(path, destination, {}, status, progress, false);
-        case Protocol::Stream:
-            return downnef_local_file(path, destination, {}, status, progress);
-        case Protocol::CommandChannel:
-            return downlem_local_file(path, destination, {}, status, progress);
+            case Protocol::Block:
+                return download_local_file(path, destination, {}, status, progress, false);
+            case Protocol::Stream:
+                return downnef_local_file(path, destination, {}, status, progress);
+            case Protocol::CommandChannel:
+                return downlem_local_file(path, destination, {}, status, progress);
         }
         return false;
     }
@@ -114,8 +118,8 @@ TEST_F(UploadsAgainstStandIn, EveryProtocolDeliversEverySizeByteForByte) {
         Transport transport;
     };
     const std::vector<Route> routes = {
-        {Protocol::Block, Transport::Serial},          {Protocol::Block, Transport::Tcp},
-        {Protocol::Stream, Transport::Tcp},            {Protocol::CommandChannel, Transport::Serial},
+        {Protocol::Block, Transport::Serial},       {Protocol::Block, Transport::Tcp},
+        {Protocol::Stream, Transport::Tcp},         {Protocol::CommandChannel, Transport::Serial},
         {Protocol::CommandChannel, Transport::Tcp},
     };
     const std::vector<std::size_t> sizes = {0, 1, 1023, 1024, 1025, 300000};
@@ -148,8 +152,7 @@ TEST_F(UploadsAgainstStandIn, PackageEntriesArriveByEveryProtocol) {
     EXPECT_TRUE(download_package_file(package, "k", "fw.bin", "/a", {}, status, progress, false));
     EXPECT_TRUE(downnef_package_file(package, "k", "fw.bin", "/b", {}, status, progress));
     EXPECT_TRUE(downlem_package_file(package, "k", "fw.bin", "/c", {}, status, progress));
-    for (const char* destination : {"/a", "/b", "/c"})
-        expect_arrived(destination);
+    for (const char* destination : {"/a", "/b", "/c"}) expect_arrived(destination);
 }
 
 TEST_F(UploadsAgainstStandIn, CorruptedAndLostRequestsAreAskedAgain) {
@@ -215,13 +218,13 @@ TEST_F(UploadsAgainstStandIn, TheUsersAbortStopsEachProtocol) {
     };
 
     abort_after(50);
-    EXPECT_FALSE(download_local_file(make_file(300000), "/block.bin", "644", status, progress,
-                                     false));
+    EXPECT_FALSE(
+        download_local_file(make_file(300000), "/block.bin", "644", status, progress, false));
     EXPECT_FALSE(box->files().exists("/block.bin"));
 
     abort_after(50);
-    EXPECT_FALSE(send_local_file(true, make_file(300000), "/stream.bin", {}, status, progress,
-                                 false));
+    EXPECT_FALSE(
+        send_local_file(true, make_file(300000), "/stream.bin", {}, status, progress, false));
     EXPECT_FALSE(box->files().exists("/stream.bin"));
     EXPECT_EQ(box->transcript().count("#:DOWNLOAD#"), 1) << "no block upload after the stream";
 
