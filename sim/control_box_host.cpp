@@ -1,0 +1,182 @@
+#include "control_box_host.h"
+
+#include <QFile>
+#include <QHostAddress>
+#include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <algorithm>
+
+namespace sim {
+namespace {
+constexpr Channel tcp_channels[] = {Channel::Command, Channel::Data, Channel::LowLevel};
+// One start-stop frame is ten bits: a byte takes 10 / bps seconds.
+double bytes_per_ms(std::uint32_t bps) { return bps / 10000.0; }
+}  // namespace
+
+ControlBoxHost::ControlBoxHost(ControllerOptions controller, HostOptions host)
+    : controller_(std::move(controller)), options_(std::move(host)) {
+    Controller::Output output;
+    output.send = [this](Controller::ConnectionId id, const std::string& bytes) { send(id, bytes); };
+    output.drop = [this](Controller::ConnectionId id) { drop(id); };
+    output.listen = [this](Channel port, bool on) { listen(port, on); };
+    controller_.set_output(output);
+    connect(&timer_, &QTimer::timeout, this, [this] { step(); });
+}
+
+ControlBoxHost::~ControlBoxHost() {
+    finish();
+    for (auto& [id, socket] : sockets_) socket->disconnect(this);
+}
+
+bool ControlBoxHost::start() {
+    if (!options_.transcript.empty()) {
+        transcript_ = std::fopen(options_.transcript.c_str(), "w");
+        if (transcript_ == nullptr) {
+            error_ = "cannot write the transcript " + options_.transcript;
+            return false;
+        }
+    }
+    for (Channel channel : tcp_channels) {
+        servers_[channel] = new QTcpServer(this);
+        connect(servers_[channel], &QTcpServer::newConnection, this, [this, channel] { take_connection(channel); });
+    }
+    if (options_.serial) {
+        pty_ = std::make_unique<PseudoTerminal>();
+        if (!pty_->open()) {
+            error_ = pty_->error();
+            return false;
+        }
+        if (!options_.serial_link.empty()) {
+            QFile::remove(QString::fromStdString(options_.serial_link));
+            if (!QFile::link(QString::fromStdString(pty_->device()), QString::fromStdString(options_.serial_link))) {
+                error_ = "cannot link " + options_.serial_link + " to " + pty_->device();
+                return false;
+            }
+        }
+        if (!options_.pace) {
+            pty_notifier_ = new QSocketNotifier(pty_->master(), QSocketNotifier::Read, this);
+            connect(pty_notifier_, &QSocketNotifier::activated, this, [this] { read_serial(65536); });
+        }
+    }
+    controller_.power_on();
+    // Every listener the box opens at power-on must have come up.
+    for (Channel channel : tcp_channels) {
+        if (controller_.listening(channel) && !servers_[channel]->isListening()) {
+            error_ = "cannot listen on " + options_.address + ":" + std::to_string(tcp_port_of(channel)) +
+                     ": " + servers_[channel]->errorString().toStdString();
+            return false;
+        }
+    }
+    pace_clock_.start();
+    timer_.start(1);
+    return true;
+}
+
+void ControlBoxHost::listen(Channel port, bool on) {
+    QTcpServer* server = servers_[port];
+    if (server == nullptr) return;
+    if (!on) {
+        server->close();
+        return;
+    }
+    if (!server->isListening()) {
+        server->listen(QHostAddress(QString::fromStdString(options_.address)),
+                       static_cast<quint16>(tcp_port_of(port)));
+    }
+}
+
+void ControlBoxHost::take_connection(Channel port) {
+    while (QTcpSocket* socket = servers_[port]->nextPendingConnection()) {
+        const Controller::ConnectionId id = controller_.accept(port);
+        if (id < 0) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        sockets_[id] = socket;
+        connect(socket, &QTcpSocket::readyRead, this, [this, id, socket] {
+            const QByteArray bytes = socket->readAll();
+            controller_.receive(id, bytes.toStdString());
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id, socket] {
+            if (sockets_.erase(id) != 0) controller_.disconnected(id);
+            socket->deleteLater();
+        });
+    }
+}
+
+void ControlBoxHost::send(Controller::ConnectionId id, const std::string& bytes) {
+    if (id == Controller::serial_connection) {
+        // At another speed the program would read only garbage: the bytes are lost.
+        if (pty_ && pty_->program_bps() == controller_.serial_bps()) serial_out_ += bytes;
+        if (!options_.pace) serial_out_.erase(0, pty_ ? pty_->write(serial_out_) : serial_out_.size());
+        return;
+    }
+    auto it = sockets_.find(id);
+    if (it != sockets_.end()) it->second->write(bytes.data(), static_cast<qint64>(bytes.size()));
+}
+
+void ControlBoxHost::drop(Controller::ConnectionId id) {
+    auto it = sockets_.find(id);
+    if (it == sockets_.end()) return;
+    QTcpSocket* socket = it->second;
+    sockets_.erase(it);
+    // What was answered last still goes out before the connection ends.
+    socket->disconnectFromHost();
+}
+
+void ControlBoxHost::read_serial(std::size_t max) {
+    if (!pty_ || max == 0) return;
+    const std::string bytes = pty_->read(max);
+    if (!bytes.empty()) controller_.receive_serial(bytes, pty_->program_bps());
+}
+
+void ControlBoxHost::step() {
+    controller_.poll();
+    if (pty_) {
+        if (options_.pace) {
+            const double elapsed = static_cast<double>(pace_clock_.restart());
+            const double rate = bytes_per_ms(controller_.serial_bps());
+            // At most a few milliseconds' worth carry over, so a quiet line does not bank a burst.
+            read_allowance_ = std::min(read_allowance_ + elapsed * rate, rate * 4 + 1);
+            write_allowance_ = std::min(write_allowance_ + elapsed * rate, rate * 4 + 1);
+            const auto reads = static_cast<std::size_t>(read_allowance_);
+            read_serial(reads);
+            read_allowance_ -= static_cast<double>(reads);
+            const auto writes = std::min(serial_out_.size(), static_cast<std::size_t>(write_allowance_));
+            const std::size_t n = pty_->write(serial_out_.substr(0, writes));
+            serial_out_.erase(0, n);
+            write_allowance_ -= static_cast<double>(n);
+        } else if (!serial_out_.empty()) {
+            serial_out_.erase(0, pty_->write(serial_out_));
+        }
+    }
+    write_transcript(false);
+}
+
+void ControlBoxHost::write_transcript(bool all) {
+    if (transcript_ == nullptr) return;
+    const auto& entries = controller_.transcript().entries();
+    std::size_t end = entries.size();
+    // A run of dropped bytes may still grow: it is written once it has ended.
+    if (!all && end > 0 &&
+        (entries[end - 1].kind == TranscriptEntry::Kind::Noise ||
+         entries[end - 1].kind == TranscriptEntry::Kind::Ignored)) {
+        --end;
+    }
+    if (written_entries_ >= end) return;
+    for (; written_entries_ < end; ++written_entries_) {
+        std::fprintf(transcript_, "%s\n", Transcript::format(entries[written_entries_]).c_str());
+    }
+    std::fflush(transcript_);
+}
+
+void ControlBoxHost::finish() {
+    timer_.stop();
+    write_transcript(true);
+    if (transcript_ != nullptr) std::fclose(transcript_);
+    transcript_ = nullptr;
+}
+
+}  // namespace sim
