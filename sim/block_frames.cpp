@@ -108,7 +108,8 @@ FrameDecoder::Result FrameDecoder::feed(std::uint8_t byte) {
     reset();
     if (oversized) return Result::BadFrame;
     const auto length = read_u32_le(record, 0);
-    if (!length || *length > max_payload_ || record.size() < 8 + static_cast<std::size_t>(*length)) {
+    if (!length || *length > max_payload_ ||
+        record.size() < 8 + static_cast<std::size_t>(*length)) {
         return Result::BadFrame;
     }
     const std::size_t n = *length;

@@ -26,7 +26,7 @@ inline std::string encode_frame(const std::string& payload) {
 // dropped, a new start marker restarts the frame, and a frame that grows past
 // the size limit is dropped whole.
 class FrameDecoder {
-public:
+  public:
     enum class Result { None, Frame, BadFrame };
 
     explicit FrameDecoder(std::size_t max_payload) : max_payload_(max_payload) {}
@@ -39,7 +39,7 @@ public:
     bool in_frame() const { return started_; }
     void reset();
 
-private:
+  private:
     std::size_t max_payload_;
     bool started_ = false;
     bool oversized_ = false;

@@ -11,13 +11,17 @@ namespace sim {
 namespace {
 constexpr Channel tcp_channels[] = {Channel::Command, Channel::Data, Channel::LowLevel};
 // One start-stop frame is ten bits: a byte takes 10 / bps seconds.
-double bytes_per_ms(std::uint32_t bps) { return bps / 10000.0; }
+double bytes_per_ms(std::uint32_t bps) {
+    return bps / 10000.0;
+}
 }  // namespace
 
 ControlBoxHost::ControlBoxHost(ControllerOptions controller, HostOptions host)
     : controller_(std::move(controller)), options_(std::move(host)) {
     Controller::Output output;
-    output.send = [this](Controller::ConnectionId id, const std::string& bytes) { send(id, bytes); };
+    output.send = [this](Controller::ConnectionId id, const std::string& bytes) {
+        send(id, bytes);
+    };
     output.drop = [this](Controller::ConnectionId id) { drop(id); };
     output.listen = [this](Channel port, bool on) { listen(port, on); };
     controller_.set_output(output);
@@ -39,7 +43,8 @@ bool ControlBoxHost::start() {
     }
     for (Channel channel : tcp_channels) {
         servers_[channel] = new QTcpServer(this);
-        connect(servers_[channel], &QTcpServer::newConnection, this, [this, channel] { take_connection(channel); });
+        connect(servers_[channel], &QTcpServer::newConnection, this,
+                [this, channel] { take_connection(channel); });
     }
     if (options_.serial) {
         pty_ = std::make_unique<PseudoTerminal>();
@@ -49,22 +54,25 @@ bool ControlBoxHost::start() {
         }
         if (!options_.serial_link.empty()) {
             QFile::remove(QString::fromStdString(options_.serial_link));
-            if (!QFile::link(QString::fromStdString(pty_->device()), QString::fromStdString(options_.serial_link))) {
+            if (!QFile::link(QString::fromStdString(pty_->device()),
+                             QString::fromStdString(options_.serial_link))) {
                 error_ = "cannot link " + options_.serial_link + " to " + pty_->device();
                 return false;
             }
         }
         if (!options_.pace) {
             pty_notifier_ = new QSocketNotifier(pty_->master(), QSocketNotifier::Read, this);
-            connect(pty_notifier_, &QSocketNotifier::activated, this, [this] { read_serial(65536); });
+            connect(pty_notifier_, &QSocketNotifier::activated, this,
+                    [this] { read_serial(65536); });
         }
     }
     controller_.power_on();
     // Every listener the box opens at power-on must have come up.
     for (Channel channel : tcp_channels) {
         if (controller_.listening(channel) && !servers_[channel]->isListening()) {
-            error_ = "cannot listen on " + options_.address + ":" + std::to_string(tcp_port_of(channel)) +
-                     ": " + servers_[channel]->errorString().toStdString();
+            error_ = "cannot listen on " + options_.address + ":" +
+                     std::to_string(tcp_port_of(channel)) + ": " +
+                     servers_[channel]->errorString().toStdString();
             return false;
         }
     }
@@ -110,7 +118,8 @@ void ControlBoxHost::send(Controller::ConnectionId id, const std::string& bytes)
     if (id == Controller::serial_connection) {
         // At another speed the program would read only garbage: the bytes are lost.
         if (pty_ && pty_->program_bps() == controller_.serial_bps()) serial_out_ += bytes;
-        if (!options_.pace) serial_out_.erase(0, pty_ ? pty_->write(serial_out_) : serial_out_.size());
+        if (!options_.pace)
+            serial_out_.erase(0, pty_ ? pty_->write(serial_out_) : serial_out_.size());
         return;
     }
     auto it = sockets_.find(id);
@@ -144,7 +153,8 @@ void ControlBoxHost::step() {
             const auto reads = static_cast<std::size_t>(read_allowance_);
             read_serial(reads);
             read_allowance_ -= static_cast<double>(reads);
-            const auto writes = std::min(serial_out_.size(), static_cast<std::size_t>(write_allowance_));
+            const auto writes =
+                std::min(serial_out_.size(), static_cast<std::size_t>(write_allowance_));
             const std::size_t n = pty_->write(serial_out_.substr(0, writes));
             serial_out_.erase(0, n);
             write_allowance_ -= static_cast<double>(n);

@@ -33,7 +33,7 @@ struct HostOptions {
 
 class ControlBoxHost : public QObject {
     Q_OBJECT
-public:
+  public:
     ControlBoxHost(ControllerOptions controller, HostOptions host);
     ~ControlBoxHost() override;
 
@@ -45,7 +45,7 @@ public:
     // Writes what is left of the transcript.
     void finish();
 
-private:
+  private:
     Controller controller_;
     HostOptions options_;
     std::string error_;

@@ -1,7 +1,7 @@
 #include "controller.h"
 
-#include <QCryptographicHash>
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -31,23 +31,38 @@ const std::string main_md5_file = "/belvekem/belvekem.md5";
 // Codes of "#:SB%d#" and the speeds they select.
 std::uint32_t speed_of_code(int code) {
     switch (code) {
-    case 0: return 115200;
-    case 1: return 57600;
-    case 2: return 38400;
-    case 4: return 19200;
-    case 6: return 9600;
-    case 7: return 4800;
-    case 8: return 2400;
-    case 9: return 1200;
-    default: return 0;
+        case 0:
+            return 115200;
+        case 1:
+            return 57600;
+        case 2:
+            return 38400;
+        case 4:
+            return 19200;
+        case 6:
+            return 9600;
+        case 7:
+            return 4800;
+        case 8:
+            return 2400;
+        case 9:
+            return 1200;
+        default:
+            return 0;
     }
 }
 
-bool due(std::uint32_t now, std::uint32_t at) { return static_cast<std::int32_t>(now - at) >= 0; }
+bool due(std::uint32_t now, std::uint32_t at) {
+    return static_cast<std::int32_t>(now - at) >= 0;
+}
 
-std::uint32_t now() { return platform::tick_count(); }
+std::uint32_t now() {
+    return platform::tick_count();
+}
 
-bool starts_with(const std::string& s, const std::string& prefix) { return s.rfind(prefix, 0) == 0; }
+bool starts_with(const std::string& s, const std::string& prefix) {
+    return s.rfind(prefix, 0) == 0;
+}
 
 std::string md5_hex(const std::string& bytes) {
     return QCryptographicHash::hash(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
@@ -88,10 +103,14 @@ std::array<unsigned, 3> version_numbers(const std::string& text) {
 
 int tcp_port_of(Channel channel) {
     switch (channel) {
-    case Channel::Command: return command_port;
-    case Channel::Data: return data_port;
-    case Channel::LowLevel: return low_level_port;
-    case Channel::Serial: break;
+        case Channel::Command:
+            return command_port;
+        case Channel::Data:
+            return data_port;
+        case Channel::LowLevel:
+            return low_level_port;
+        case Channel::Serial:
+            break;
     }
     return 0;
 }
@@ -149,14 +168,18 @@ Controller::Controller(ControllerOptions options)
 
 Controller::~Controller() = default;
 
-void Controller::set_output(Output output) { output_ = std::move(output); }
+void Controller::set_output(Output output) {
+    output_ = std::move(output);
+}
 
 void Controller::power_on() {
     event(Channel::Serial, "power on");
     boot();
 }
 
-std::string Controller::running_program() const { return backup_ ? backup_program : main_program; }
+std::string Controller::running_program() const {
+    return backup_ ? backup_program : main_program;
+}
 
 std::string Controller::firmware_version() const {
     if (const auto text = files_.read(running_program())) {
@@ -176,10 +199,13 @@ bool Controller::old_protocol() const {
 
 bool Controller::listening(Channel port) const {
     switch (port) {
-    case Channel::Command:
-    case Channel::Data: return phase_ == Phase::Running;
-    case Channel::LowLevel: return phase_ == Phase::LowLevelWindow || phase_ == Phase::LowLevel;
-    case Channel::Serial: break;
+        case Channel::Command:
+        case Channel::Data:
+            return phase_ == Phase::Running;
+        case Channel::LowLevel:
+            return phase_ == Phase::LowLevelWindow || phase_ == Phase::LowLevel;
+        case Channel::Serial:
+            break;
     }
     return false;
 }
@@ -254,14 +280,16 @@ void Controller::poll() {
     // announcement, greeted here rather than while the transport is still
     // taking the connection.
     if (stream_ && stream_->data < 0) {
-        for (auto it = sessions_.lower_bound(stream_->first_connection); it != sessions_.end(); ++it) {
+        for (auto it = sessions_.lower_bound(stream_->first_connection); it != sessions_.end();
+             ++it) {
             if (it->second->channel == Channel::Data) {
                 greet(*it->second);
                 break;
             }
         }
     }
-    if (stream_ && stream_->data >= 0 && due(t, stream_->last_activity + options_.stream_timeout_ms)) {
+    if (stream_ && stream_->data >= 0 &&
+        due(t, stream_->last_activity + options_.stream_timeout_ms)) {
         const ConnectionId data = stream_->data;
         abandon_stream("data channel idle");
         if (output_.drop) output_.drop(data);
@@ -283,8 +311,10 @@ void Controller::reboot() {
 }
 
 void Controller::boot() {
-    if (options_.low_level_window_ms > 0) open_low_level_window();
-    else start_program();
+    if (options_.low_level_window_ms > 0)
+        open_low_level_window();
+    else
+        start_program();
 }
 
 void Controller::open_low_level_window() {
@@ -342,9 +372,14 @@ void Controller::reset_serial() {
 
 void Controller::apply(ShellResult::Action action) {
     switch (action) {
-    case ShellResult::Action::Reboot: reboot(); break;
-    case ShellResult::Action::RestartProgram: start_program(); break;
-    case ShellResult::Action::None: break;
+        case ShellResult::Action::Reboot:
+            reboot();
+            break;
+        case ShellResult::Action::RestartProgram:
+            start_program();
+            break;
+        case ShellResult::Action::None:
+            break;
     }
 }
 
@@ -355,9 +390,9 @@ void Controller::feed(ConnectionId id, const std::string& bytes, std::uint32_t s
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         // A command may reboot the box, end this connection or change the line's speed.
         Session* s = session(id);
-        const bool serial_lost = channel == Channel::Serial &&
-                                 (sender_bps != serial_bps_ || phase_ == Phase::Rebooting ||
-                                  phase_ == Phase::Halted);
+        const bool serial_lost =
+            channel == Channel::Serial &&
+            (sender_bps != serial_bps_ || phase_ == Phase::Rebooting || phase_ == Phase::Halted);
         if (s == nullptr || serial_lost) {
             transcript_.add(channel, TranscriptEntry::Kind::Ignored, bytes.substr(i));
             return;
@@ -375,9 +410,14 @@ void Controller::feed(ConnectionId id, const std::string& bytes, std::uint32_t s
             console_byte(*s, byte);
         } else if (s->uploading && (byte == 0x00 || s->decoder.in_frame())) {
             switch (s->decoder.feed(byte)) {
-            case FrameDecoder::Result::Frame: block_frame(*s, s->decoder.payload()); break;
-            case FrameDecoder::Result::BadFrame: ask_again(*s); break;
-            case FrameDecoder::Result::None: break;
+                case FrameDecoder::Result::Frame:
+                    block_frame(*s, s->decoder.payload());
+                    break;
+                case FrameDecoder::Result::BadFrame:
+                    ask_again(*s);
+                    break;
+                case FrameDecoder::Result::None:
+                    break;
             }
         } else {
             feed_command_byte(*s, byte);
@@ -458,8 +498,10 @@ void Controller::dispatch(Session& s, const std::string& full) {
         // The chunk itself is summarised; the path stays readable.
         const std::size_t comma = full.rfind(',');
         if (comma != std::string::npos) {
-            const auto chunk = unescape_command_text(full.substr(comma + 1, full.size() - comma - 2));
-            shown = full.substr(0, comma + 1) + "[" + (chunk ? summary(*chunk) : "bad escapes") + "]#";
+            const auto chunk =
+                unescape_command_text(full.substr(comma + 1, full.size() - comma - 2));
+            shown =
+                full.substr(0, comma + 1) + "[" + (chunk ? summary(*chunk) : "bad escapes") + "]#";
         }
     }
     transcript_.add(s.channel, TranscriptEntry::Kind::Command, shown);
@@ -468,8 +510,10 @@ void Controller::dispatch(Session& s, const std::string& full) {
     const bool low_level = s.channel == Channel::LowLevel ||
                            (s.channel == Channel::Serial &&
                             (phase_ == Phase::LowLevelWindow || phase_ == Phase::LowLevel));
-    if (low_level) low_level_command(s, verb);
-    else controller_command(s, verb);
+    if (low_level)
+        low_level_command(s, verb);
+    else
+        controller_command(s, verb);
 }
 
 // ---- The controller program -------------------------------------------------------
@@ -543,13 +587,14 @@ void Controller::file_command(Session& s, const std::string& verb) {
         // "downlem" + 0 (first chunk: the file starts anew) or 1 (append) + ","
         // + path + "," + escaped chunk; the escaped chunk holds no ','.
         const std::size_t last = verb.rfind(',');
-        const bool shaped = verb.size() > 8 && (verb[7] == '0' || verb[7] == '1') && verb[8] == ',' &&
-                            last != std::string::npos && last > 8;
+        const bool shaped = verb.size() > 8 && (verb[7] == '0' || verb[7] == '1') &&
+                            verb[8] == ',' && last != std::string::npos && last > 8;
         if (!shaped) return send(s, "0");
         const std::string path = verb.substr(9, last - 9);
         const auto chunk = unescape_command_text(verb.substr(last + 1));
         const std::int64_t before = verb[7] == '0' ? 0 : files_.size(path).value_or(0);
-        bool ok = chunk && static_cast<std::size_t>(before) + chunk->size() <= options_.max_upload_bytes;
+        bool ok =
+            chunk && static_cast<std::size_t>(before) + chunk->size() <= options_.max_upload_bytes;
         if (ok) ok = verb[7] == '0' ? files_.write(path, *chunk) : files_.append(path, *chunk);
         send(s, ok ? "1" : "0");
     }
@@ -592,33 +637,34 @@ void Controller::console_byte(Session& s, std::uint8_t byte) {
 void Controller::console_line(Session& s, const std::string& line) {
     using Console = Session::Console;
     switch (s.console) {
-    case Console::User:
-        transcript_.add(Channel::Serial, TranscriptEntry::Kind::Line, line);
-        s.user = line;
-        s.console = Console::Password;
-        send(s, "Password: ");
-        return;
-    case Console::Password:
-        // The password itself is never written down.
-        if (s.user == "root" && line == options_.root_password) {
-            event(Channel::Serial, "root logged in");
-            s.console = Console::Shell;
+        case Console::User:
+            transcript_.add(Channel::Serial, TranscriptEntry::Kind::Line, line);
+            s.user = line;
+            s.console = Console::Password;
+            send(s, "Password: ");
+            return;
+        case Console::Password:
+            // The password itself is never written down.
+            if (s.user == "root" && line == options_.root_password) {
+                event(Channel::Serial, "root logged in");
+                s.console = Console::Shell;
+                send(s, "\r\n# ");
+            } else {
+                event(Channel::Serial, "login refused");
+                s.console = Console::User;
+                send(s, "\r\nLogin incorrect\r\nlogin: ");
+            }
+            return;
+        case Console::Shell: {
+            transcript_.add(Channel::Serial, TranscriptEntry::Kind::Line, line);
+            const ShellResult result = shell_.run(line, s.cwd);
+            if (!result.known) event(Channel::Serial, "shell line not understood, taken as done");
             send(s, "\r\n# ");
-        } else {
-            event(Channel::Serial, "login refused");
-            s.console = Console::User;
-            send(s, "\r\nLogin incorrect\r\nlogin: ");
+            apply(result.action);
+            return;
         }
-        return;
-    case Console::Shell: {
-        transcript_.add(Channel::Serial, TranscriptEntry::Kind::Line, line);
-        const ShellResult result = shell_.run(line, s.cwd);
-        if (!result.known) event(Channel::Serial, "shell line not understood, taken as done");
-        send(s, "\r\n# ");
-        apply(result.action);
-        return;
-    }
-    case Console::Off: return;
+        case Console::Off:
+            return;
     }
 }
 
@@ -640,7 +686,8 @@ void Controller::send_request(Session& s, std::uint32_t block) {
     s.deadline = now() + options_.request_timeout_ms;
     if (options_.faults.drop_frames.count(index) != 0) return;
     std::string record = make_frame_record(u32_le(block));
-    if (options_.faults.corrupt_frames.count(index) != 0) record.back() = static_cast<char>(record.back() ^ 0x5A);
+    if (options_.faults.corrupt_frames.count(index) != 0)
+        record.back() = static_cast<char>(record.back() ^ 0x5A);
     send(s, pack_7bit_frame(record));
 }
 
@@ -703,9 +750,11 @@ void Controller::end_block_upload(Session& s, bool complete) {
     if (!s.uploading) return;
     s.uploading = false;
     s.decoder.reset();
-    const std::string what = s.destination.empty() ? std::string("(no destination)") : s.destination;
-    transcript_.add(s.channel, TranscriptEntry::Kind::Upload,
-                    "DOWNLOAD " + what + " " + (complete ? "" : "abandoned after ") + summary(s.data));
+    const std::string what =
+        s.destination.empty() ? std::string("(no destination)") : s.destination;
+    transcript_.add(
+        s.channel, TranscriptEntry::Kind::Upload,
+        "DOWNLOAD " + what + " " + (complete ? "" : "abandoned after ") + summary(s.data));
     s.data.clear();
 }
 
@@ -743,7 +792,8 @@ void Controller::stream_bytes(Session& data, const std::string& bytes) {
     st.last_activity = now();
     const std::size_t wanted = static_cast<std::size_t>(st.size) - st.received.size();
     st.received += bytes.substr(0, wanted);
-    if (options_.faults.stall_data_channel || st.received.size() < static_cast<std::size_t>(st.size)) {
+    if (options_.faults.stall_data_channel ||
+        st.received.size() < static_cast<std::size_t>(st.size)) {
         return;
     }
     data.streaming = false;
@@ -762,7 +812,8 @@ void Controller::abandon_stream(const std::string& why) {
     transcript_.add(Channel::Data, TranscriptEntry::Kind::Upload,
                     "DOWNNEF " + stream_->path + " abandoned (" + why + ") after " +
                         summary(stream_->received));
-    if (Session* data = stream_->data >= 0 ? session(stream_->data) : nullptr) data->streaming = false;
+    if (Session* data = stream_->data >= 0 ? session(stream_->data) : nullptr)
+        data->streaming = false;
     stream_.reset();
 }
 

@@ -26,7 +26,7 @@ constexpr int low_level_port = 3493;
 int tcp_port_of(Channel channel);
 
 class Controller {
-public:
+  public:
     using ConnectionId = int;
     // The serial line is always there, as connection 0.
     static constexpr ConnectionId serial_connection = 0;
@@ -57,7 +57,8 @@ public:
 
     // Set before power_on.
     void set_output(Output output);
-    // Switches the box on: the low-level window first (when there is one), then the controller program.
+    // Switches the box on: the low-level window first (when there is one), then the controller
+    // program.
     void power_on();
     // Drops every connection, stays silent for a while, then boots again.
     void reboot();
@@ -86,7 +87,7 @@ public:
     RootFolder& files() { return files_; }
     const ControllerOptions& options() const { return options_; }
 
-private:
+  private:
     struct Session;
     struct Stream;
 

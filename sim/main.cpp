@@ -12,7 +12,9 @@
 namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
-void request_stop(int) { stop_requested = 1; }
+void request_stop(int) {
+    stop_requested = 1;
+}
 
 bool parse_indices(const QString& text, std::set<unsigned>& out) {
     for (const QString& part : text.split(',', Qt::SkipEmptyParts)) {
@@ -44,41 +46,111 @@ int main(int argc, char** argv) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        "Plays the mount's control box: the controller program on TCP ports 3490 (commands) and 3494 "
+        "Plays the mount's control box: the controller program on TCP ports 3490 (commands) and "
+        "3494 "
         "(data channel), the low-level program on TCP port 3493, and the serial line on a "
         "pseudo-terminal whose path is printed as \"serial <path>\". It keeps its files below the "
         "root folder, answers from them, and records every command it receives.\n"
         "When it is ready it prints \"ready\". SIGINT or SIGTERM ends it.");
     parser.addHelpOption();
-    const QCommandLineOption root({"r", "root"}, "Folder that holds the controller's files (required); every controller path maps below it.", "folder");
-    const QCommandLineOption address({"a", "address"}, "Loopback address to listen on. Default: 127.0.0.1.", "address", "127.0.0.1");
+    const QCommandLineOption root(
+        {"r", "root"},
+        "Folder that holds the controller's files (required); every controller path maps below it.",
+        "folder");
+    const QCommandLineOption address({"a", "address"},
+                                     "Loopback address to listen on. Default: 127.0.0.1.",
+                                     "address", "127.0.0.1");
     const QCommandLineOption no_serial("no-serial", "No pseudo-terminal: TCP only.");
-    const QCommandLineOption serial_link("serial-link", "Also make a symbolic link at this path to the pseudo-terminal.", "path");
-    const QCommandLineOption pace("pace", "Pace the serial traffic, both ways, to the byte rate of the line's speed.");
-    const QCommandLineOption transcript({"t", "transcript"}, "Write the transcript of everything received to this file.", "file");
-    const QCommandLineOption firmware("firmware", "Firmware version when the program file names none (a first line \"version X.Y.Z\" in /belvekem/belvekem). Default: 2.14.14.", "version", "2.14.14");
+    const QCommandLineOption serial_link(
+        "serial-link", "Also make a symbolic link at this path to the pseudo-terminal.", "path");
+    const QCommandLineOption pace(
+        "pace", "Pace the serial traffic, both ways, to the byte rate of the line's speed.");
+    const QCommandLineOption transcript(
+        {"t", "transcript"}, "Write the transcript of everything received to this file.", "file");
+    const QCommandLineOption firmware(
+        "firmware",
+        "Firmware version when the program file names none (a first line \"version X.Y.Z\" in "
+        "/belvekem/belvekem). Default: 2.14.14.",
+        "version", "2.14.14");
     const QCommandLineOption tag("product-tag", "Answer to #:GVZ#. Default: KX1.", "tag", "KX1");
     const QCommandLineOption name("product-name", "Answer to #:GVP#. Default: KX1.", "name", "KX1");
-    const QCommandLineOption downgrade("downgrade-answer", "Answer to #:DOWNASK...# (\"yes\" allows a downgrade). Default: no.", "text", "no");
-    const QCommandLineOption password("root-password", "Password of the serial console's root login (default: the program's setting).", "password");
-    const QCommandLineOption access("access-code", "Code the low-level program expects (default: the program's setting).", "code");
-    const QCommandLineOption probe("probe-answer", "Letter that answers the probe: A, L or P. Default: P.", "letter", "P");
-    const QCommandLineOption silence("reboot-silence", "Milliseconds of silence after a reboot. Default: 3000.", "ms", "3000");
-    const QCommandLineOption window("low-level-window", "Milliseconds the low-level program listens at power-on and after each reboot before the controller program starts; 0: never. Default: 0.", "ms", "0");
-    const QCommandLineOption request_timeout("request-timeout", "Block upload: milliseconds a request waits for its answer before it is asked again. Default: 4000.", "ms", "4000");
-    const QCommandLineOption request_retries("request-retries", "Block upload: times a request is asked again before the controller aborts with 'A'. Default: 3.", "count", "3");
-    const QCommandLineOption stream_timeout("stream-timeout", "Stream upload: milliseconds an idle data channel is kept. Default: 30000.", "ms", "30000");
-    const QCommandLineOption silent("silent", "Fault: never answer the command whose verb (after ':') starts with this text; repeatable.", "verb");
-    const QCommandLineOption refuse_switch("refuse-speed-switch", "Fault: answer #:SB...# with '0' and keep the speed.");
-    const QCommandLineOption corrupt("corrupt-frames", "Fault: send these block-upload requests (counted from 0 over the run, comma-separated) with a broken CRC.", "list");
-    const QCommandLineOption drop("drop-frames", "Fault: never send these block-upload requests (counted from 0, comma-separated).", "list");
-    const QCommandLineOption stall("stall-data-channel", "Fault: take the stream on port 3494 but never confirm it.");
-    const QCommandLineOption mute_shell("shell-never-answers", "Fault: remote shell lines are neither run nor answered.");
-    const QCommandLineOption no_return("no-return-after-reboot", "Fault: after a reboot nothing answers again.");
-    const QCommandLineOption into_backup("return-into-backup", "Fault: after a reboot the backup program runs, whatever the md5 says.");
-    parser.addOptions({root, address, no_serial, serial_link, pace, transcript, firmware, tag, name, downgrade,
-                       password, access, probe, silence, window, request_timeout, request_retries,
-                       stream_timeout, silent, refuse_switch, corrupt, drop, stall, mute_shell, no_return,
+    const QCommandLineOption downgrade(
+        "downgrade-answer", "Answer to #:DOWNASK...# (\"yes\" allows a downgrade). Default: no.",
+        "text", "no");
+    const QCommandLineOption password(
+        "root-password",
+        "Password of the serial console's root login (default: the program's setting).",
+        "password");
+    const QCommandLineOption access(
+        "access-code", "Code the low-level program expects (default: the program's setting).",
+        "code");
+    const QCommandLineOption probe(
+        "probe-answer", "Letter that answers the probe: A, L or P. Default: P.", "letter", "P");
+    const QCommandLineOption silence(
+        "reboot-silence", "Milliseconds of silence after a reboot. Default: 3000.", "ms", "3000");
+    const QCommandLineOption window(
+        "low-level-window",
+        "Milliseconds the low-level program listens at power-on and after each reboot before the "
+        "controller program starts; 0: never. Default: 0.",
+        "ms", "0");
+    const QCommandLineOption request_timeout("request-timeout",
+                                             "Block upload: milliseconds a request waits for its "
+                                             "answer before it is asked again. Default: 4000.",
+                                             "ms", "4000");
+    const QCommandLineOption request_retries("request-retries",
+                                             "Block upload: times a request is asked again before "
+                                             "the controller aborts with 'A'. Default: 3.",
+                                             "count", "3");
+    const QCommandLineOption stream_timeout(
+        "stream-timeout",
+        "Stream upload: milliseconds an idle data channel is kept. Default: 30000.", "ms", "30000");
+    const QCommandLineOption silent(
+        "silent",
+        "Fault: never answer the command whose verb (after ':') starts with this text; repeatable.",
+        "verb");
+    const QCommandLineOption refuse_switch("refuse-speed-switch",
+                                           "Fault: answer #:SB...# with '0' and keep the speed.");
+    const QCommandLineOption corrupt("corrupt-frames",
+                                     "Fault: send these block-upload requests (counted from 0 over "
+                                     "the run, comma-separated) with a broken CRC.",
+                                     "list");
+    const QCommandLineOption drop(
+        "drop-frames",
+        "Fault: never send these block-upload requests (counted from 0, comma-separated).", "list");
+    const QCommandLineOption stall("stall-data-channel",
+                                   "Fault: take the stream on port 3494 but never confirm it.");
+    const QCommandLineOption mute_shell("shell-never-answers",
+                                        "Fault: remote shell lines are neither run nor answered.");
+    const QCommandLineOption no_return("no-return-after-reboot",
+                                       "Fault: after a reboot nothing answers again.");
+    const QCommandLineOption into_backup(
+        "return-into-backup",
+        "Fault: after a reboot the backup program runs, whatever the md5 says.");
+    parser.addOptions({root,
+                       address,
+                       no_serial,
+                       serial_link,
+                       pace,
+                       transcript,
+                       firmware,
+                       tag,
+                       name,
+                       downgrade,
+                       password,
+                       access,
+                       probe,
+                       silence,
+                       window,
+                       request_timeout,
+                       request_retries,
+                       stream_timeout,
+                       silent,
+                       refuse_switch,
+                       corrupt,
+                       drop,
+                       stall,
+                       mute_shell,
+                       no_return,
                        into_backup});
     parser.process(app);
 
@@ -104,7 +176,8 @@ int main(int argc, char** argv) {
         !parse_ms(parser.value(stream_timeout), o.stream_timeout_ms)) {
         return fail("times and counts are whole numbers");
     }
-    for (const QString& verb : parser.values(silent)) o.faults.silent_commands.insert(verb.toStdString());
+    for (const QString& verb : parser.values(silent))
+        o.faults.silent_commands.insert(verb.toStdString());
     o.faults.refuse_speed_switch = parser.isSet(refuse_switch);
     if (!parse_indices(parser.value(corrupt), o.faults.corrupt_frames) ||
         !parse_indices(parser.value(drop), o.faults.drop_frames)) {

@@ -9,7 +9,7 @@
 namespace sim {
 
 class PseudoTerminal {
-public:
+  public:
     PseudoTerminal() = default;
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
@@ -32,7 +32,7 @@ public:
     // Bytes taken for the program; fewer when its input queue is full.
     std::size_t write(const std::string& bytes);
 
-private:
+  private:
     int master_ = -1;
     // Held open so that the master end keeps working while the program has
     // its port closed.

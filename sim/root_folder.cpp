@@ -10,7 +10,9 @@
 namespace sim {
 namespace {
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 std::vector<std::string> components(const std::string& path) {
     std::vector<std::string> parts;
@@ -76,7 +78,8 @@ std::optional<std::string> RootFolder::resolve(const std::string& path, const st
     return out.empty() ? std::string("/") : out;
 }
 
-std::optional<std::string> RootFolder::host_path(const std::string& path, const std::string& cwd) const {
+std::optional<std::string> RootFolder::host_path(const std::string& path,
+                                                 const std::string& cwd) const {
     const auto resolved = resolve(path, cwd);
     if (!resolved) return std::nullopt;
     std::string host = root_;
@@ -110,7 +113,8 @@ std::optional<std::string> RootFolder::read(const std::string& path, const std::
     return f.readAll().toStdString();
 }
 
-std::optional<std::int64_t> RootFolder::size(const std::string& path, const std::string& cwd) const {
+std::optional<std::int64_t> RootFolder::size(const std::string& path,
+                                             const std::string& cwd) const {
     const auto host = host_path(path, cwd);
     if (!host) return std::nullopt;
     const QFileInfo info(q(*host));
@@ -194,13 +198,17 @@ bool RootFolder::set_modified(const std::string& path, int year, int month, int 
     return f.setFileTime(when, QFileDevice::FileModificationTime);
 }
 
-bool RootFolder::change_mode(const std::string& path, unsigned mask, char op, const std::string& cwd) {
+bool RootFolder::change_mode(const std::string& path, unsigned mask, char op,
+                             const std::string& cwd) {
     const auto host = host_path(path, cwd);
     if (!host || !QFileInfo::exists(q(*host))) return false;
     unsigned m = from_qt(QFile::permissions(q(*host)));
-    if (op == '+') m |= mask;
-    else if (op == '-') m &= ~mask;
-    else m = mask;
+    if (op == '+')
+        m |= mask;
+    else if (op == '-')
+        m &= ~mask;
+    else
+        m = mask;
     m |= 0600U;
     return QFile::setPermissions(q(*host), to_qt(m));
 }

@@ -11,7 +11,7 @@
 namespace sim {
 
 class RootFolder {
-public:
+  public:
     // root: an existing host folder.
     explicit RootFolder(const std::string& root);
 
@@ -19,9 +19,11 @@ public:
 
     // The absolute, normalised controller path of path, read relative to cwd
     // (a controller path); nothing when it is refused.
-    static std::optional<std::string> resolve(const std::string& path, const std::string& cwd = "/");
+    static std::optional<std::string> resolve(const std::string& path,
+                                              const std::string& cwd = "/");
     // The host path of a controller path; nothing when refused.
-    std::optional<std::string> host_path(const std::string& path, const std::string& cwd = "/") const;
+    std::optional<std::string> host_path(const std::string& path,
+                                         const std::string& cwd = "/") const;
 
     bool exists(const std::string& path, const std::string& cwd = "/") const;
     bool is_directory(const std::string& path, const std::string& cwd = "/") const;
@@ -47,7 +49,7 @@ public:
     bool change_mode(const std::string& path, unsigned mask, char op, const std::string& cwd = "/");
     std::optional<unsigned> mode(const std::string& path, const std::string& cwd = "/") const;
 
-private:
+  private:
     std::string root_;
     bool make_parent(const std::string& host) const;
 };

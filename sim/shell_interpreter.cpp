@@ -90,7 +90,9 @@ const std::string& ShellInterpreter::log_rotation_line() {
         "if uname -r | grep -q '^2.6.33-ARCH$';then  for n in {1..5};"
         " do   /usr/sbin/logrotate -f /etc/logrotate.conf;"
         " done; if [ ! -f /etc/rc.d/functions.d/adjlogs ];"
-        " then   echo -e \"adjlogs() {\\n        /usr/sbin/logrotate -f /etc/logrotate.conf\\n}\\nadd_hook multi_start adjlogs\\n\" > /etc/rc.d/functions.d/adjlogs;"
+        " then   echo -e \"adjlogs() {\\n        /usr/sbin/logrotate -f "
+        "/etc/logrotate.conf\\n}\\nadd_hook multi_start adjlogs\\n\" > "
+        "/etc/rc.d/functions.d/adjlogs;"
         " fi;fi;if sed 's/^weekly/daily /' /etc/logrotate.conf > /etc/logrotate.conf.new;"
         "then  if [ $(wc -c </etc/logrotate.conf) -eq $(wc -c </etc/logrotate.conf.new) ];"
         "then   cmp -s /etc/logrotate.conf /etc/logrotate.conf.new;"
@@ -123,8 +125,10 @@ ShellResult ShellInterpreter::rotate_logs() {
     }
     files_.write(copy, changed);
     if (changed.size() == text->size()) {
-        if (changed != *text) files_.rename(copy, conf);
-        else files_.remove(copy);
+        if (changed != *text)
+            files_.rename(copy, conf);
+        else
+            files_.remove(copy);
     }
     return {};
 }
@@ -137,7 +141,8 @@ ShellResult ShellInterpreter::run(const std::string& line, std::string& cwd) {
     const std::string& cmd = w[0];
 
     if (cmd == "reboot" && w.size() == 1) return {0, Action::Reboot};
-    if (cmd == "shutdown" && w.size() == 3 && w[1] == "-r" && w[2] == "now") return {0, Action::Reboot};
+    if (cmd == "shutdown" && w.size() == 3 && w[1] == "-r" && w[2] == "now")
+        return {0, Action::Reboot};
     if (cmd == "init" && w.size() == 2 && w[1] == "3") return {0, Action::RestartProgram};
     // The low-level program keeps the box once entered; runlevel 4 asks no more.
     if (cmd == "init" && w.size() == 2 && w[1] == "4") return {};
@@ -165,7 +170,8 @@ ShellResult ShellInterpreter::run(const std::string& line, std::string& cwd) {
         if (!args.empty() && args[0] == "-f") args.erase(args.begin());
         if (args.size() != 2) return {1};
         const std::string to = target_in(files_, args[0], args[1], cwd);
-        const bool ok = cmd == "mv" ? files_.rename(args[0], to, cwd) : files_.copy(args[0], to, cwd);
+        const bool ok =
+            cmd == "mv" ? files_.rename(args[0], to, cwd) : files_.copy(args[0], to, cwd);
         return {ok ? 0 : 1};
     }
     if (cmd == "rm") {

@@ -19,7 +19,7 @@ struct ShellResult {
 };
 
 class ShellInterpreter {
-public:
+  public:
     explicit ShellInterpreter(RootFolder& files) : files_(files) {}
 
     // Runs one line; cwd (a controller path) is the shell's working folder
@@ -29,7 +29,7 @@ public:
     // The program's log-rotation line, which is recognised whole.
     static const std::string& log_rotation_line();
 
-private:
+  private:
     RootFolder& files_;
     ShellResult rotate_logs();
 };

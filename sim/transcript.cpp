@@ -8,10 +8,14 @@ namespace sim {
 
 std::string channel_name(Channel channel) {
     switch (channel) {
-    case Channel::Serial: return "serial";
-    case Channel::Command: return "3490";
-    case Channel::Data: return "3494";
-    case Channel::LowLevel: return "3493";
+        case Channel::Serial:
+            return "serial";
+        case Channel::Command:
+            return "3490";
+        case Channel::Data:
+            return "3494";
+        case Channel::LowLevel:
+            return "3493";
     }
     return "?";
 }
@@ -19,13 +23,20 @@ std::string channel_name(Channel channel) {
 std::string kind_name(TranscriptEntry::Kind kind) {
     using K = TranscriptEntry::Kind;
     switch (kind) {
-    case K::Command: return "command";
-    case K::Probe: return "probe";
-    case K::Line: return "line";
-    case K::Upload: return "upload";
-    case K::Noise: return "noise";
-    case K::Ignored: return "ignored";
-    case K::Event: return "event";
+        case K::Command:
+            return "command";
+        case K::Probe:
+            return "probe";
+        case K::Line:
+            return "line";
+        case K::Upload:
+            return "upload";
+        case K::Noise:
+            return "noise";
+        case K::Ignored:
+            return "ignored";
+        case K::Event:
+            return "event";
     }
     return "?";
 }
@@ -33,8 +44,10 @@ std::string kind_name(TranscriptEntry::Kind kind) {
 void Transcript::add(Channel channel, TranscriptEntry::Kind kind, std::string bytes) {
     // Dropped bytes arrive one by one on a serial line: a run of them is one
     // entry, and no more of it is kept than a reader can use.
-    const bool dropped = kind == TranscriptEntry::Kind::Noise || kind == TranscriptEntry::Kind::Ignored;
-    if (dropped && !entries_.empty() && entries_.back().channel == channel && entries_.back().kind == kind) {
+    const bool dropped =
+        kind == TranscriptEntry::Kind::Noise || kind == TranscriptEntry::Kind::Ignored;
+    if (dropped && !entries_.empty() && entries_.back().channel == channel &&
+        entries_.back().kind == kind) {
         std::string& run = entries_.back().bytes;
         run.append(bytes, 0, max_dropped_kept - std::min(run.size(), max_dropped_kept));
         return;
@@ -56,15 +69,17 @@ std::vector<std::string> Transcript::commands() const {
 std::vector<std::string> Transcript::commands(Channel channel) const {
     std::vector<std::string> out;
     for (const auto& e : entries_) {
-        if (e.channel == channel && (e.kind == TranscriptEntry::Kind::Command ||
-                                     e.kind == TranscriptEntry::Kind::Probe)) {
+        if (e.channel == channel &&
+            (e.kind == TranscriptEntry::Kind::Command || e.kind == TranscriptEntry::Kind::Probe)) {
             out.push_back(e.bytes);
         }
     }
     return out;
 }
 
-std::vector<std::string> Transcript::lines() const { return of_kind(TranscriptEntry::Kind::Line); }
+std::vector<std::string> Transcript::lines() const {
+    return of_kind(TranscriptEntry::Kind::Line);
+}
 
 std::vector<std::string> Transcript::of_kind(TranscriptEntry::Kind kind) const {
     std::vector<std::string> out;

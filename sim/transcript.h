@@ -33,7 +33,7 @@ struct TranscriptEntry {
 std::string kind_name(TranscriptEntry::Kind kind);
 
 class Transcript {
-public:
+  public:
     void add(Channel channel, TranscriptEntry::Kind kind, std::string bytes);
     const std::vector<TranscriptEntry>& entries() const { return entries_; }
     // The bytes of every command (and probe) received, in order; on one channel or on all.
@@ -54,7 +54,7 @@ public:
     // Most bytes kept of one run of dropped bytes.
     static constexpr std::size_t max_dropped_kept = 4096;
 
-private:
+  private:
     std::vector<TranscriptEntry> entries_;
 };
 

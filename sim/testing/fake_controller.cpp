@@ -51,10 +51,11 @@ FakeController::FakeController(ControllerOptions options, FakeWiring wiring)
     }
     if (wiring_.network != nullptr) {
         for (Channel channel : tcp_channels) {
-            wiring_.network->listen(wiring_.address, tcp_port_of(channel),
-                                    [this, channel](std::shared_ptr<platform::testing::FakePeerEnd> peer) {
-                                        return accept(channel, peer);
-                                    });
+            wiring_.network->listen(
+                wiring_.address, tcp_port_of(channel),
+                [this, channel](std::shared_ptr<platform::testing::FakePeerEnd> peer) {
+                    return accept(channel, peer);
+                });
         }
     }
     if (auto* clock = platform::testing::installed_fake_clock()) {
@@ -66,7 +67,8 @@ FakeController::FakeController(ControllerOptions options, FakeWiring wiring)
 }
 
 FakeController::~FakeController() {
-    if (auto* clock = platform::testing::installed_fake_clock(); clock != nullptr && time_hook_ != 0) {
+    if (auto* clock = platform::testing::installed_fake_clock();
+        clock != nullptr && time_hook_ != 0) {
         clock->remove_hook(time_hook_);
     }
     if (line_ != nullptr) line_->on_byte = nullptr;
@@ -81,7 +83,8 @@ FakeController::~FakeController() {
     }
 }
 
-bool FakeController::accept(Channel port, const std::shared_ptr<platform::testing::FakePeerEnd>& peer) {
+bool FakeController::accept(Channel port,
+                            const std::shared_ptr<platform::testing::FakePeerEnd>& peer) {
     const Controller::ConnectionId id = controller_->accept(port);
     if (id < 0) return false;
     peers_[id] = peer;
@@ -108,7 +111,8 @@ void FakeController::notice_closed_sockets() {
 void FakeController::install_main_program(const std::string& version) {
     RootFolder& f = files();
     f.write("/belvekem/belvekem", "version " + version + "\n");
-    f.write("/belvekem/belvekem.md5", f.md5("/belvekem/belvekem").value_or("") + "  /belvekem/belvekem\n");
+    f.write("/belvekem/belvekem.md5",
+            f.md5("/belvekem/belvekem").value_or("") + "  /belvekem/belvekem\n");
 }
 
 }  // namespace sim

@@ -44,7 +44,7 @@ struct FakeWiring {
 };
 
 class FakeController {
-public:
+  public:
     // An empty options.root gives the stand-in a temporary root folder of its
     // own, removed with it. The fake clock must be installed already. The box
     // stays off until power_on, so that its files can be laid out first.
@@ -65,7 +65,7 @@ public:
     // file, so that the main program runs after the next boot.
     void install_main_program(const std::string& version);
 
-private:
+  private:
     std::unique_ptr<QTemporaryDir> temporary_root_;
     std::unique_ptr<Controller> controller_;
     FakeWiring wiring_;

@@ -1,5 +1,6 @@
 #include "sim/testing/sim_process.h"
 
+#include <unistd.h>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <unistd.h>
 
 namespace sim {
 
@@ -30,13 +30,15 @@ SimProcess::SimProcess(SimProcessSettings settings)
     transcript_ = temporary_->filePath("transcript.txt").toStdString();
 }
 
-SimProcess::~SimProcess() { stop(); }
+SimProcess::~SimProcess() {
+    stop();
+}
 
 bool SimProcess::start(int timeout_ms) {
     process_ = std::make_unique<QProcess>();
-    QStringList args{"--root", QString::fromStdString(settings_.root), "--address",
-                     QString::fromStdString(settings_.address), "--transcript",
-                     QString::fromStdString(transcript_)};
+    QStringList args{"--root",       QString::fromStdString(settings_.root),
+                     "--address",    QString::fromStdString(settings_.address),
+                     "--transcript", QString::fromStdString(transcript_)};
     for (const std::string& a : settings_.arguments) args << QString::fromStdString(a);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(CONTROLBOX_SIM_PATH, args);

@@ -31,7 +31,7 @@ struct SimProcessSettings {
 };
 
 class SimProcess {
-public:
+  public:
     explicit SimProcess(SimProcessSettings settings = {});
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
@@ -54,7 +54,7 @@ public:
     // The bytes of the commands in it, in the same escaped form.
     std::vector<std::string> transcript_commands() const;
 
-private:
+  private:
     SimProcessSettings settings_;
     std::unique_ptr<QTemporaryDir> temporary_;
     std::unique_ptr<QProcess> process_;

@@ -52,8 +52,8 @@ TEST(BlockFrames, EncoderAndDecoderMatchHandMadeFrames) {
 TEST(BlockFrames, DecoderDropsNoiseAndRestartsOnANewStartMarker) {
     sim::FrameDecoder d(1028);
     // Noise before the start marker, then a broken frame cut short by a new start.
-    const std::string line = std::string("junk\x85\x90", 6) + hand_frames[0].line.substr(0, 7) +
-                             hand_frames[1].line;
+    const std::string line =
+        std::string("junk\x85\x90", 6) + hand_frames[0].line.substr(0, 7) + hand_frames[1].line;
     EXPECT_EQ(feed_all(d, line), sim::FrameDecoder::Result::Frame);
     EXPECT_EQ(d.payload(), "E");
 }
@@ -65,7 +65,8 @@ TEST(BlockFrames, DecoderRejectsWrongCrcLengthAndOversizedFrames) {
     EXPECT_EQ(feed_all(d, broken), sim::FrameDecoder::Result::BadFrame);
 
     // A length field of 1029, above what a frame may carry.
-    EXPECT_EQ(feed_all(d, sim::encode_frame(std::string(1029, 'x'))), sim::FrameDecoder::Result::BadFrame);
+    EXPECT_EQ(feed_all(d, sim::encode_frame(std::string(1029, 'x'))),
+              sim::FrameDecoder::Result::BadFrame);
 
     // A frame that never ends is dropped whole; the next one still decodes.
     std::string endless(1, '\0');
@@ -90,7 +91,14 @@ TEST(BlockFrames, LargestFrameRoundTrips) {
 }
 
 TEST(CommandEscapes, EveryEscapeIsUndone) {
-    const std::string escaped = std::string("a^^b^?c^\x80" "d^\x81" "e^\x82" "f^\x83" "g^\x84" "h\xff", 23);
+    const std::string escaped = std::string(
+        "a^^b^?c^\x80"
+        "d^\x81"
+        "e^\x82"
+        "f^\x83"
+        "g^\x84"
+        "h\xff",
+        23);
     const auto plain = sim::unescape_command_text(escaped);
     ASSERT_TRUE(plain.has_value());
     EXPECT_EQ(*plain, std::string("a^b#c\0d\re\nf:g,h\xff", 16));

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <random>
 
+#include "platform/settings.h"
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
-#include "platform/settings.h"
 #include "sim/testing/fake_controller.h"
 #include "sim_clients.h"
 
@@ -25,7 +25,7 @@ using Kind = sim::TranscriptEntry::Kind;
 const std::string address = "10.1.2.5";
 
 class Box : public ::testing::Test {
-protected:
+  protected:
     FakeClock clock;
     FakeSerialSystem serial;
     FakeNetwork network;
@@ -33,8 +33,8 @@ protected:
     SerialClient line;
 
     void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(std::move(options),
-                                                    sim::FakeWiring{&serial, "ttyS0", &network, address});
+        box = std::make_unique<sim::FakeController>(
+            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
         box->install_main_program("2.14.14");
         box->power_on();
     }
@@ -62,9 +62,9 @@ TEST_F(Box, ConsoleLogsInAndRunsTypedLines) {
     line.write("#\x06");
     EXPECT_EQ(line.read_byte(5000).value_or(0), 'P');
     EXPECT_EQ(box->transcript().lines(),
-              (std::vector<std::string>{"root", "mv -f /belvekem/belvekem.new /belvekem/belvekem", "root",
-                                        "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
-                                        "chmod a+wx /belvekem/belvekem", "init 3"}));
+              (std::vector<std::string>{"root", "mv -f /belvekem/belvekem.new /belvekem/belvekem",
+                                        "root", "mv -f /belvekem/belvekem.new /belvekem/belvekem",
+                                        "", "chmod a+wx /belvekem/belvekem", "init 3"}));
     for (const auto& e : box->transcript().entries()) {
         EXPECT_EQ(e.bytes.find(platform::root_password()), std::string::npos) << e.bytes;
     }
@@ -127,7 +127,8 @@ TEST_F(Box, LowLevelProgramOverTheLanAndItsWindow) {
     low.write(":system0md5sum /belvekem/belvekem > ___temporary.md5#");
     EXPECT_EQ(low.read_until('#', 5000), "0#");
     low.write(":catfile0,___temporary.md5#");
-    EXPECT_EQ(low.read_until('#', 5000).substr(0, 32), box->files().md5("/belvekem/belvekem").value_or(""));
+    EXPECT_EQ(low.read_until('#', 5000).substr(0, 32),
+              box->files().md5("/belvekem/belvekem").value_or(""));
     low.write(":system0shutdown -r now#");
     EXPECT_EQ(low.read_until('#', 5000), "0#");
     EXPECT_TRUE(low.wait_closed(1000));
@@ -159,11 +160,25 @@ TEST(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
     std::string noise;
     for (int i = 0; i < 200000; ++i) noise.push_back(static_cast<char>(random() & 0xFF));
     const std::string malformed[] = {
-        "#:#", ":#", "#:SB#", "#:SB99999999999999999#", ":mdfile0#", ":catfile0,#", ":catfile0,/../../etc/passwd#",
-        ":downlem#", ":truncfile-1,/x#", ":testfile0#", "#:DOWNNEF#", ":system0#", ":system0mv -f /a /../b#",
-        ":system0cp /belvekem/belvekem /../../copy#", ":system0md5sum /belvekem/belvekem > /../../sum#",
-        "#:system0touch -t 201903070905.42 /../x#", std::string(100000, 'A') + "#",
-        ":" + std::string(20000, 'B') + "#", "#:DOWNLOAD#" + std::string(5000, '\x81') + "\x01",
+        "#:#",
+        ":#",
+        "#:SB#",
+        "#:SB99999999999999999#",
+        ":mdfile0#",
+        ":catfile0,#",
+        ":catfile0,/../../etc/passwd#",
+        ":downlem#",
+        ":truncfile-1,/x#",
+        ":testfile0#",
+        "#:DOWNNEF#",
+        ":system0#",
+        ":system0mv -f /a /../b#",
+        ":system0cp /belvekem/belvekem /../../copy#",
+        ":system0md5sum /belvekem/belvekem > /../../sum#",
+        "#:system0touch -t 201903070905.42 /../x#",
+        std::string(100000, 'A') + "#",
+        ":" + std::string(20000, 'B') + "#",
+        "#:DOWNLOAD#" + std::string(5000, '\x81') + "\x01",
     };
 
     SerialClient line;

@@ -21,15 +21,15 @@ using Kind = sim::TranscriptEntry::Kind;
 const std::string address = "10.1.2.3";
 
 class OverFakes : public ::testing::Test {
-protected:
+  protected:
     FakeClock clock;
     FakeSerialSystem serial;
     FakeNetwork network;
     std::unique_ptr<sim::FakeController> box;
 
     void start(sim::ControllerOptions options = {}, bool with_main_program = true) {
-        box = std::make_unique<sim::FakeController>(std::move(options),
-                                                    sim::FakeWiring{&serial, "ttyS0", &network, address});
+        box = std::make_unique<sim::FakeController>(
+            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
         if (with_main_program) box->install_main_program("2.14.14");
         box->power_on();
     }
@@ -103,7 +103,8 @@ TEST_F(OverFakes, IdentificationOverTheLan) {
     EXPECT_EQ(ask(c, "#:DOWNASK2.15.0#"), "yes#");
     EXPECT_EQ(ask(c, "#:GVP#"), "Mount Seven#");
     EXPECT_EQ(box->transcript().commands(sim::Channel::Command),
-              (std::vector<std::string>{"!#", "#:argv0#", "#:GVN#", "#:GVZ#", "#:DOWNASK2.15.0#", "#:GVP#"}));
+              (std::vector<std::string>{"!#", "#:argv0#", "#:GVN#", "#:GVZ#", "#:DOWNASK2.15.0#",
+                                        "#:GVP#"}));
 }
 
 TEST_F(OverFakes, Md5QueriesAndShellLines) {
@@ -114,7 +115,8 @@ TEST_F(OverFakes, Md5QueriesAndShellLines) {
     EXPECT_EQ(ask(c, ":mdfile0,/satell.txt,-1#"), "e80b5017098950fc58aad83c8c14978e#");
     EXPECT_EQ(ask(c, ":mdfile0,/nothing,-1#"), "-1#");
     EXPECT_EQ(ask(c, ":system0md5sum /satell.txt > ___temporary.md5#"), "0#");
-    EXPECT_EQ(ask(c, ":catfile0,___temporary.md5#"), "e80b5017098950fc58aad83c8c14978e  /satell.txt\n#");
+    EXPECT_EQ(ask(c, ":catfile0,___temporary.md5#"),
+              "e80b5017098950fc58aad83c8c14978e  /satell.txt\n#");
     EXPECT_EQ(ask(c, "#:system0md5sum /nothing > ___temporary.md5#"), "1#");
     EXPECT_EQ(ask(c, "#:system0chmod 644 /satell.txt#"), "0#");
     EXPECT_EQ(ask(c, "#:system0frobnicate --all#"), "0#");
@@ -130,7 +132,8 @@ TEST_F(OverFakes, RebootComesBackIntoTheMainProgram) {
     c.write("#:reboot##:reboot##:reboot#");
     EXPECT_TRUE(c.wait_closed(1000));
     EXPECT_EQ(box->transcript().count("#:reboot#"), 1);
-    EXPECT_EQ(box->transcript().of_kind(Kind::Ignored), std::vector<std::string>{"#:reboot##:reboot#"});
+    EXPECT_EQ(box->transcript().of_kind(Kind::Ignored),
+              std::vector<std::string>{"#:reboot##:reboot#"});
 
     SocketClient early;
     EXPECT_FALSE(early.connect(address, 3490, 1000));

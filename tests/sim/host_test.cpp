@@ -34,10 +34,10 @@ std::vector<std::string> lan_exchange(const std::string& address) {
     std::vector<std::string> answers;
     SocketClient c;
     if (!c.connect(address, 3490)) return {"no connection"};
-    for (const std::string command : {"#:argv0#", "#:GVN#", "#:GVZ#", ":mdfile0,/belvekem/belvekem,-1#",
-                                      "#:system0md5sum /belvekem/belvekem > ___temporary.md5#",
-                                      ":catfile0,___temporary.md5#", "#:system0chmod a+wx /belvekem/belvekem#",
-                                      ":DOWNNEF3000,/comet.dat#"}) {
+    for (const std::string command :
+         {"#:argv0#", "#:GVN#", "#:GVZ#", ":mdfile0,/belvekem/belvekem,-1#",
+          "#:system0md5sum /belvekem/belvekem > ___temporary.md5#", ":catfile0,___temporary.md5#",
+          "#:system0chmod a+wx /belvekem/belvekem#", ":DOWNNEF3000,/comet.dat#"}) {
         c.write(command);
         answers.push_back(c.read_until('#', 5000));
     }
@@ -62,7 +62,8 @@ TEST(ControlBoxProgram, SameExchangeOverFakesAndOverRealTcp) {
         over_fakes = lan_exchange("10.9.9.9");
         EXPECT_EQ(box.files().read("/comet.dat").value_or(""), pattern(3000));
         for (const auto& e : box.transcript().entries()) {
-            if (e.kind == sim::TranscriptEntry::Kind::Command) fake_commands.push_back(sim::Transcript::format(e));
+            if (e.kind == sim::TranscriptEntry::Kind::Command)
+                fake_commands.push_back(sim::Transcript::format(e));
         }
     }
 
@@ -137,7 +138,8 @@ TEST(ControlBoxProgram, PseudoTerminalFollowsTheProgramsSpeed) {
 }
 
 TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
-    sim::SimProcess process({.address = sim::private_loopback_address(2), .arguments = {"--no-serial"}});
+    sim::SimProcess process(
+        {.address = sim::private_loopback_address(2), .arguments = {"--no-serial"}});
     ASSERT_TRUE(process.start()) << process.error();
     {
         SocketClient c;

@@ -16,7 +16,8 @@ TEST(RootFolder, ResolvesControllerPathsBelowTheRoot) {
 }
 
 TEST(RootFolder, RefusesPathsThatCouldLeaveIt) {
-    const std::string bad_paths[] = {"/../etc/passwd", "..", "/a/../b", "a/..", std::string("/a\0b", 4), ""};
+    const std::string bad_paths[] = {"/../etc/passwd",        "..", "/a/../b", "a/..",
+                                     std::string("/a\0b", 4), ""};
     for (const std::string& bad : bad_paths) {
         EXPECT_FALSE(sim::RootFolder::resolve(bad).has_value()) << bad;
     }

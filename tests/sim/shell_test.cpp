@@ -9,7 +9,7 @@
 namespace {
 
 class Shell : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     sim::RootFolder root{dir.path().toStdString()};
     sim::ShellInterpreter shell{root};
@@ -42,7 +42,8 @@ TEST_F(Shell, InstallationLinesActOnTheRootFolder) {
 TEST_F(Shell, TouchSetsTheLocalDate) {
     root.write("/belvekem/belvekem", "x");
     EXPECT_EQ(run("touch -t 201903070905.42 /belvekem/belvekem").status, 0);
-    const QDateTime t = QFileInfo(QString::fromStdString(*root.host_path("/belvekem/belvekem"))).lastModified();
+    const QDateTime t =
+        QFileInfo(QString::fromStdString(*root.host_path("/belvekem/belvekem"))).lastModified();
     EXPECT_EQ(t, QDateTime(QDate(2019, 3, 7), QTime(9, 5, 42)));
     EXPECT_EQ(run("touch -t 2019030709 /belvekem/belvekem").status, 1);
 }

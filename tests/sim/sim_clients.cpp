@@ -74,7 +74,9 @@ SocketClient::SocketClient() : socket_(platform::make_client_socket()) {
         const int got = s.ReceiveBuf(buffer.data(), n);
         if (got > 0) received_.append(buffer.data(), static_cast<std::size_t>(got));
     };
-    socket_->OnError = [](platform::ClientSocket&, platform::SocketErrorKind, int& code) { code = 0; };
+    socket_->OnError = [](platform::ClientSocket&, platform::SocketErrorKind, int& code) {
+        code = 0;
+    };
 }
 
 void SocketClient::pump() {

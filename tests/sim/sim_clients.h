@@ -14,7 +14,7 @@
 namespace simtest {
 
 class SerialClient {
-public:
+  public:
     bool open(const std::string& device, std::uint32_t bps, std::uint32_t timeout_ms = 100);
     void close();
     bool write(const std::string& bytes);
@@ -24,12 +24,12 @@ public:
     // Everything that comes within ms.
     std::string read_for(std::uint32_t ms);
 
-private:
+  private:
     std::unique_ptr<platform::SerialPort> port_;
 };
 
 class SocketClient {
-public:
+  public:
     SocketClient();
     bool connect(const std::string& address, int port, std::uint32_t timeout_ms = 2000);
     bool active() const { return socket_->Active(); }
@@ -40,7 +40,7 @@ public:
     // Waits until the far end has closed the connection.
     bool wait_closed(std::uint32_t timeout_ms);
 
-private:
+  private:
     std::unique_ptr<platform::ClientSocket> socket_;
     std::string received_;
     void pump();

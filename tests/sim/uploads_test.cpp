@@ -28,7 +28,7 @@ std::string pattern(std::size_t n) {
 }
 
 class Uploads : public ::testing::Test {
-protected:
+  protected:
     FakeClock clock;
     FakeSerialSystem serial;
     FakeNetwork network;
@@ -36,8 +36,8 @@ protected:
     SerialClient line;
 
     void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(std::move(options),
-                                                    sim::FakeWiring{&serial, "ttyS0", &network, address});
+        box = std::make_unique<sim::FakeController>(
+            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
         box->install_main_program("2.14.14");
         box->power_on();
         ASSERT_TRUE(line.open("ttyS0", 9600));
@@ -84,7 +84,8 @@ TEST_F(Uploads, BlockUploadWritesTheFileAndEndsWithE) {
     }
     const auto uploads = box->transcript().of_kind(Kind::Upload);
     ASSERT_EQ(uploads.size(), 3U);
-    EXPECT_EQ(uploads[2], "DOWNLOAD /belvekem/belvekem.new 0 bytes md5 d41d8cd98f00b204e9800998ecf8427e");
+    EXPECT_EQ(uploads[2],
+              "DOWNLOAD /belvekem/belvekem.new 0 bytes md5 d41d8cd98f00b204e9800998ecf8427e");
 }
 
 TEST_F(Uploads, BlockUploadAsksAgainForBrokenOrLostFrames) {
@@ -98,7 +99,8 @@ TEST_F(Uploads, BlockUploadAsksAgainForBrokenOrLostFrames) {
     line.write("#:DOWNLOAD#");
     // Block 0, answered with a broken CRC first: asked again at once.
     ASSERT_EQ(next_request().value_or(""), sim::u32_le(0));
-    std::string broken = sim::make_frame_record(sim::u32_le(0) + "/comet.dat" + std::string(1, '\0'));
+    std::string broken =
+        sim::make_frame_record(sim::u32_le(0) + "/comet.dat" + std::string(1, '\0'));
     broken[5] = 'X';
     line.write(sim::pack_7bit_frame(broken));
     ASSERT_EQ(next_request().value_or(""), sim::u32_le(0));
@@ -200,10 +202,13 @@ TEST_F(Uploads, StreamBrokenOffWritesNothing) {
     data.write(pattern(60));
     data.close();
     EXPECT_FALSE(box->files().exists("/comet.dat"));
-    EXPECT_EQ(box->transcript().of_kind(Kind::Upload).back().rfind("DOWNNEF /comet.dat abandoned", 0), 0U);
+    EXPECT_EQ(
+        box->transcript().of_kind(Kind::Upload).back().rfind("DOWNNEF /comet.dat abandoned", 0),
+        0U);
 
     // Bad announcements are refused.
-    for (const std::string bad : {":DOWNNEFx,/a#", ":DOWNNEF5/a#", ":DOWNNEF5,/../a#", ":DOWNNEF-5,/a#"}) {
+    for (const std::string bad :
+         {":DOWNNEFx,/a#", ":DOWNNEF5/a#", ":DOWNNEF5,/../a#", ":DOWNNEF-5,/a#"}) {
         command2.write(bad);
         EXPECT_EQ(command2.read_until('#', 10000), "Error#") << bad;
     }
@@ -212,7 +217,12 @@ TEST_F(Uploads, StreamBrokenOffWritesNothing) {
 TEST_F(Uploads, CommandChannelChunksWithEscapes) {
     start();
     const std::string chunk1("a#b^c\0d:e,f\r\n", 13);
-    const std::string escaped1("a^?b^^c^\x80" "d^\x83" "e^\x84" "f^\x81^\x82", 20);
+    const std::string escaped1(
+        "a^?b^^c^\x80"
+        "d^\x83"
+        "e^\x84"
+        "f^\x81^\x82",
+        20);
     line.write(":downlem0,/user_utc.bin," + escaped1 + "#");
     EXPECT_EQ(line.read_byte(5000).value_or(0), '1');
     line.write(":downlem1,/user_utc.bin,xyz#");
@@ -228,16 +238,17 @@ TEST_F(Uploads, CommandChannelChunksWithEscapes) {
     EXPECT_EQ(line.read_byte(5000).value_or(0), '1');
     EXPECT_EQ(box->files().read("/user_utc.bin").value_or("?"), "new");
 
-    for (const std::string bad : {":downlem0,/a.bin,bad^#", ":downlem2,/a.bin,x#", ":downlem0,x#",
-                                  ":downlem0,/../a.bin,x#", ":truncfile,/a.bin#", ":truncfilex,/a.bin#"}) {
+    for (const std::string bad :
+         {":downlem0,/a.bin,bad^#", ":downlem2,/a.bin,x#", ":downlem0,x#", ":downlem0,/../a.bin,x#",
+          ":truncfile,/a.bin#", ":truncfilex,/a.bin#"}) {
         line.write(bad);
         EXPECT_EQ(line.read_byte(5000).value_or(0), '0') << bad;
     }
     line.write(":testfile0/nothing#");
     EXPECT_EQ(line.read_until('#', 5000), "-1#");
     box->files().write("/chunk", chunk1);
-    EXPECT_EQ(box->transcript().commands()[0],
-              ":downlem0,/user_utc.bin,[13 bytes md5 " + box->files().md5("/chunk").value_or("") + "]#");
+    EXPECT_EQ(box->transcript().commands()[0], ":downlem0,/user_utc.bin,[13 bytes md5 " +
+                                                   box->files().md5("/chunk").value_or("") + "]#");
 }
 
 }  // namespace
