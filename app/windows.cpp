@@ -1,3 +1,10 @@
 #include "app/windows.h"
 
-void create_windows() {}
+#include "update/UpdaterMain.h"
+#include "update/close_query_form.h"
+
+void create_windows() {
+    Form1 = new TForm1;
+    CloseQueryForm = new TCloseQueryForm(Form1);
+    Form1->show();
+}

@@ -1,0 +1,402 @@
+#include "update/UpdaterMain.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimeZone>
+
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/file_info.h"
+#include "platform/file_time.h"
+#include "platform/serial_port.h"
+#include "platform/settings.h"
+#include "update/close_query_form.h"
+#include "update/text_helpers.h"
+
+namespace {
+
+LBTextReceiver status_line_sink;
+ProgressUpdateGauge progress_bar_sink;
+
+constexpr int items_page = 2;
+constexpr int connection_page = 3;
+constexpr int last_page = 4;
+
+// Seven days in 100 ns units: the age from which the satellite file is old.
+constexpr std::int64_t seven_days = 6048000000000LL;
+
+constexpr TColor red = 0xFF;
+
+// Texts with CR LF line ends, which a form file cannot keep.
+constexpr const char* cabling_text =
+    "Please connect a RS-232 pin-to-pin (not null-modem) cable between your PC and the control "
+    "box. Make sure that the Handbox is connected, then turn on the control box.\r\nIf the "
+    "current firmware of your control box is version 1.6.1 or greater, you can use also an "
+    "ethernet connection.\r\nWhen the boot process is complete, then press Next.";
+constexpr const char* update_page_text =
+    "Press \"Update Now\" to start.\r\n\r\nDuring the update process, please do not turn off "
+    "the PC or the control box. If the transfer is interrupted, the scope can be rebooted with "
+    "the backup firmware. In this case, please repeat the update procedure.\r.";
+
+QColor color_of(TColor color) {
+    return QColor(static_cast<int>(color & 0xFF), static_cast<int>((color >> 8) & 0xFF),
+                  static_cast<int>((color >> 16) & 0xFF));
+}
+
+void set_text_color(QLabel* label, const QColor& color) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+// The system's window-text colour.
+void set_normal_color(QLabel* label) { label->setPalette(QPalette()); }
+
+// A whole number of KiB as the progress text writes it: truncated toward zero.
+long long whole_part(double value) {
+    if (std::isnan(value)) return 0;
+    if (value >= 9.0e18) return 9000000000000000000LL;
+    if (value <= -9.0e18) return -9000000000000000000LL;
+    return static_cast<long long>(value);
+}
+
+QDate utc_date_of(std::uint64_t file_time) {
+    return QDateTime::fromMSecsSinceEpoch(platform::unix_ms_from_file_time(file_time),
+                                          QTimeZone::utc())
+        .date();
+}
+
+std::string date_text(int year, int month, int day) {
+    return format_double(year, "%04.0f") + "-" + format_double(month, "%02.0f") + "-" +
+           format_double(day, "%02.0f");
+}
+
+// Stored control properties, as the form storage keeps them.
+constexpr const char* checked_boxes[] = {"CheckBox1", "CheckBox2", "CheckBox3", "CheckBox4"};
+
+std::string property_key(const char* component, const char* property) {
+    return std::string(component) + "." + property;
+}
+
+}  // namespace
+
+std::int32_t current_port_selection = 0;
+std::int32_t current_bps_selection = 7;
+bool exit_allowed = false;
+TextReceiver* status_receiver = &status_line_sink;
+ProgressUpdate* progress_gauge = &progress_bar_sink;
+factory_config_settings FactoryConfigSettings;
+TForm1* Form1 = nullptr;
+
+void LBTextReceiver::SetColor(TColor color) {
+    if (Form1 == nullptr) return;
+    set_text_color(Form1->Label4, color_of(color));
+}
+
+void LBTextReceiver::SetText(std::string text) {
+    if (Form1 == nullptr) return;
+    Form1->Label4->setText(QString::fromStdString(text));
+    // Shown at once: the procedures may not pump messages for a while.
+    Form1->Label4->repaint();
+}
+
+void LBTextReceiver::Clear() {
+    if (Form1 == nullptr) return;
+    set_text_color(Form1->Label4, color_of(0));
+    Form1->Label4->setText(QString());
+}
+
+void ProgressUpdateGauge::Update(double current, double, double) {
+    if (Form1 != nullptr) {
+        const double position = current * 100 + 0.5;
+        int value = 0;
+        if (position >= 100) {
+            value = 100;
+        } else if (position > 0) {
+            value = static_cast<int>(position);
+        }
+        Form1->ProgressBar1->setValue(value);
+    }
+    platform::process_messages();
+}
+
+std::string ProgressUpdateGauge::ProgressText(double, double done, double total) {
+    return "Uploaded " + std::to_string(whole_part(done)) + "KB of " +
+           std::to_string(whole_part(total)) + "KB";
+}
+
+TForm1::TForm1(QWidget* parent) : QWidget(parent) {
+    setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    Label2->setText(cabling_text);
+    Label10->setText(update_page_text);
+    PageControl1->tabBar()->hide();
+    if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
+
+    ClientSocket1 = platform::make_client_socket();
+    ClientSocket2 = platform::make_client_socket();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm1::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TForm1::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
+    connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
+    connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
+    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
+        connect(box, &QCheckBox::toggled, this, &TForm1::ItemSelectionChanged);
+    }
+    connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
+    connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
+    connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
+    connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == last_page) TabSheet3Show();
+    });
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    if (Form1 == this) Form1 = nullptr;
+}
+
+int TForm1::page_tag(int index) const {
+    return PageControl1->widget(index)->property("Tag").toInt();
+}
+
+void TForm1::set_page_tag(int index, int tag) {
+    PageControl1->widget(index)->setProperty("Tag", tag);
+}
+
+void TForm1::FormCreate() {
+    ComboBox1->clear();
+    for (const std::string& port : platform::serial_system().list_ports()) {
+        ComboBox1->addItem(QString::fromStdString(port));
+    }
+    // The stored settings choose the port, not the order of the list.
+    ComboBox1->setCurrentIndex(-1);
+    set_page_tag(connection_page, 1);
+}
+
+void TForm1::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (placement_restored_) return;
+    placement_restored_ = true;
+    const auto restore_check = [](QAbstractButton* button, const char* name) {
+        if (auto stored = platform::read_form_bool(property_key(name, "Checked"))) {
+            if (*stored) button->setChecked(true);
+        }
+    };
+    const auto restore_enabled = [](QWidget* widget, const char* name) {
+        if (auto stored = platform::read_form_bool(property_key(name, "Enabled"))) {
+            widget->setEnabled(*stored);
+        }
+    };
+    for (const char* name : checked_boxes) {
+        auto* box = findChild<QCheckBox*>(name);
+        if (auto stored = platform::read_form_bool(property_key(name, "Checked"))) {
+            box->setChecked(*stored);
+        }
+    }
+    // Radio buttons cannot be unticked one by one: tick the stored one.
+    restore_check(RadioButton1, "RadioButton1");
+    restore_check(RadioButton2, "RadioButton2");
+    restore_enabled(ComboBox1, "ComboBox1");
+    restore_enabled(ComboBox2, "ComboBox2");
+    restore_enabled(Edit1, "Edit1");
+    if (auto text = platform::read_form_setting(property_key("Edit1", "Text"))) {
+        Edit1->setText(QString::fromStdString(*text));
+    }
+    FormStorage1RestorePlacement();
+}
+
+void TForm1::FormStorage1RestorePlacement() {
+    current_port_selection = platform::read_form_int("current_port_selection").value_or(0);
+    current_bps_selection = platform::read_form_int("current_bps_selection").value_or(7);
+    if (ComboBox1->count() > 0) {
+        const bool in_list =
+            current_port_selection >= 0 && current_port_selection < ComboBox1->count();
+        ComboBox1->setCurrentIndex(in_list ? current_port_selection : 0);
+    }
+    const bool speed_known = current_bps_selection >= 0 && current_bps_selection <= 7;
+    ComboBox2->setCurrentIndex(speed_known ? current_bps_selection : -1);
+    if (ComboBox1->count() == 0) {
+        RadioButton2->setChecked(true);
+        RadioButton1Click();
+    }
+}
+
+void TForm1::FormStorage1SavePlacement() {
+    platform::write_form_int("current_port_selection", current_port_selection);
+    platform::write_form_int("current_bps_selection", current_bps_selection);
+}
+
+void TForm1::closeEvent(QCloseEvent* e) {
+    bool can_close = true;
+    FormCloseQuery(can_close);
+    if (!can_close) {
+        e->ignore();
+        return;
+    }
+    for (const char* name : checked_boxes) {
+        platform::write_form_bool(property_key(name, "Checked"),
+                                  findChild<QCheckBox*>(name)->isChecked());
+    }
+    platform::write_form_bool(property_key("RadioButton1", "Checked"), RadioButton1->isChecked());
+    platform::write_form_bool(property_key("RadioButton2", "Checked"), RadioButton2->isChecked());
+    platform::write_form_bool(property_key("ComboBox1", "Enabled"), ComboBox1->isEnabled());
+    platform::write_form_bool(property_key("ComboBox2", "Enabled"), ComboBox2->isEnabled());
+    platform::write_form_bool(property_key("Edit1", "Enabled"), Edit1->isEnabled());
+    platform::write_form_setting(property_key("Edit1", "Text"), Edit1->text().toStdString());
+    FormStorage1SavePlacement();
+    e->accept();
+}
+
+void TForm1::FormCloseQuery(bool& can_close) {
+    if (!exit_allowed && !transfer_abort_requested) {
+        if (CloseQueryForm != nullptr) {
+            CloseQueryForm->show();
+            CloseQueryForm->raise();
+            CloseQueryForm->activateWindow();
+        }
+        can_close = false;
+        return;
+    }
+    exit_allowed = true;
+    transfer_abort_requested = true;
+    can_close = true;
+}
+
+bool TForm1::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QWidget::event(e);
+}
+
+void TForm1::FormActivate() {
+    PageControl1Change();
+    ShowUserDataStatus();
+}
+
+void TForm1::PageControl1Change() {
+    const bool any_item = CheckBox1->isChecked() || CheckBox2->isChecked() ||
+                          CheckBox3->isChecked() || CheckBox4->isChecked() ||
+                          CheckBox5->isChecked();
+    set_page_tag(items_page, any_item ? 1 : 0);
+    const int index = PageControl1->currentIndex();
+    // While an update runs, a box that closes mid-run must not let the user
+    // leave the update page.
+    Button4->setEnabled(index > 0 && !update_running_);
+    Button3->setEnabled(index < last_page && page_tag(index) == 1);
+}
+
+void TForm1::ItemSelectionChanged() { PageControl1Change(); }
+
+void TForm1::Button4Click() {
+    const int index = PageControl1->currentIndex();
+    if (index > 0) {
+        PageControl1->setCurrentIndex(index - 1);
+        PageControl1Change();
+    }
+}
+
+void TForm1::Button3Click() {
+    const int index = PageControl1->currentIndex();
+    if (index == items_page && CheckBox4->isChecked() && !satellite_check_lets_on()) return;
+    if (index < last_page) {
+        PageControl1->setCurrentIndex(index + 1);
+        PageControl1Change();
+    }
+}
+
+bool TForm1::satellite_check_lets_on() {
+    const char* text = nullptr;
+    if (get_local_file_size("satell.txt") < 1) {
+        text =
+            "You have chosen to update the orbital parameters of satellites,\nbut none are "
+            "available. Do you want to open the satellites orbits\nedit window to load new "
+            "parameters from a suitable TLE elements file?\n";
+    } else {
+        const auto age = static_cast<std::int64_t>(get_current_file_time()) -
+                         static_cast<std::int64_t>(get_local_file_time("satell.txt"));
+        if (age > seven_days) {
+            text =
+                "You have chosen to update the orbital parameters of satellites,\nbut the "
+                "orbital elements available now appear to be more than\na week old. Do you "
+                "want to open the satellites orbits\nedit window to load new parameters from "
+                "a suitable TLE elements file?\n";
+        }
+    }
+    if (text == nullptr) return true;
+    switch (platform::message_box(text, "Warning", platform::MessageButtons::YesNoCancel)) {
+        case platform::MessageAnswer::Yes:
+            show_missing_editor();
+            return true;
+        case platform::MessageAnswer::No:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void TForm1::show_missing_editor() {
+    platform::message_box("This editor is not available yet.", "Warning",
+                          platform::MessageButtons::Ok);
+}
+
+void TForm1::Button2Click() { show_missing_editor(); }
+void TForm1::Button5Click() { show_missing_editor(); }
+void TForm1::Button7Click() { show_missing_editor(); }
+
+void TForm1::Button8Click() {
+    show_missing_editor();
+    ShowUserDataStatus();
+}
+
+void TForm1::Button6Click() { close(); }
+
+void TForm1::ComboBox1Change(int index) {
+    set_page_tag(connection_page, 1);
+    PageControl1Change();
+    current_port_selection = index;
+}
+
+void TForm1::ComboBox2Change(int index) { current_bps_selection = index; }
+
+void TForm1::RadioButton1Click() {
+    const bool serial = RadioButton1->isChecked();
+    ComboBox1->setEnabled(serial);
+    ComboBox2->setEnabled(serial);
+    Edit1->setEnabled(RadioButton2->isChecked());
+}
+
+void TForm1::TabSheet3Show() { Label4->setText(QString()); }
+
+void TForm1::ShowUserDataStatus() {
+    const std::uint64_t now = platform::current_file_time();
+    if (platform::file_attributes("satell.txt").exists) {
+        const std::uint64_t written = platform::file_last_write_time("satell.txt");
+        const QDate date = utc_date_of(written);
+        Label15->setText(QString::fromStdString(
+            "Last modified: " + date_text(date.year(), date.month(), date.day())));
+        if (static_cast<std::int64_t>(now) < static_cast<std::int64_t>(written) + seven_days) {
+            set_normal_color(Label15);
+        } else {
+            set_text_color(Label15, color_of(red));
+        }
+    } else {
+        Label15->setText("No user data");
+        set_normal_color(Label15);
+    }
+}
+
+void TForm1::Button1Click() {}

@@ -1,0 +1,96 @@
+#pragma once
+// The main window: a five-page wizard (welcome, cabling, items, connection,
+// update), its stored settings, the status labels of the data items, the two
+// sinks that show status text and progress, and the program-wide globals of
+// the update. "Update Now" hands the work to the update procedure.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "link/sinks_stub_tmp.h"
+#include "platform/client_socket.h"
+#include "ui_UpdaterMain.h"
+
+// The factory choices, in memory only: every start begins with the normal
+// update, no configuration reset and no configuration chosen.
+struct factory_config_settings {
+    bool low_level_channel = false;
+    bool reset_configuration = false;
+    std::string configuration_file;  // "conf_" + id + ".conf"
+};
+
+extern std::int32_t current_port_selection;
+extern std::int32_t current_bps_selection;
+// The main window may close without asking; the procedures stop when set.
+extern bool exit_allowed;
+extern TextReceiver* status_receiver;
+extern ProgressUpdate* progress_gauge;
+extern factory_config_settings FactoryConfigSettings;
+
+class TForm1;
+extern TForm1* Form1;
+
+// Status sink on the main window's status line: every text replaces the last.
+class LBTextReceiver final : public TextReceiver {
+public:
+    ~LBTextReceiver() override = default;
+    void SetColor(TColor color) override;
+    void SetText(std::string text) override;
+    void Clear() override;
+};
+
+// Progress sink on the main window's progress bar.
+class ProgressUpdateGauge final : public ProgressUpdate {
+public:
+    void Update(double current, double done, double total) override;
+    std::string ProgressText(double current, double done, double total) override;
+};
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    std::unique_ptr<platform::ClientSocket> ClientSocket1;
+    std::unique_ptr<platform::ClientSocket> ClientSocket2;
+
+    void FormCreate();
+    void FormStorage1RestorePlacement();
+    void FormStorage1SavePlacement();
+    void FormActivate();
+    void PageControl1Change();
+    void ItemSelectionChanged();
+    void ShowUserDataStatus();
+    void FormCloseQuery(bool& can_close);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Label12DblClick();
+    void ComboBox1Change(int index);
+    void ComboBox2Change(int index);
+    void RadioButton1Click();
+    void TabSheet3Show();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    bool placement_restored_ = false;
+    bool update_running_ = false;
+    int page_tag(int index) const;
+    void set_page_tag(int index, int tag);
+    bool satellite_check_lets_on();
+    void show_missing_editor();
+};

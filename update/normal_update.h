@@ -1,0 +1,63 @@
+#pragma once
+// The normal update run behind "Update Now": connect over RS-232 or the LAN,
+// identify the controller program and its firmware, check the package
+// against it, send the firmware files whose md5 differs and the ticked data
+// files, install, reboot and wait until the controller program answers again.
+// The window reads its controls into update_choices, calls the run, and
+// applies the outcome (the unticked data boxes, the buttons, closing).
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "link/sinks.h"
+#include "platform/client_socket.h"
+
+// The data items, always in this order.
+enum data_item { asteroids_item, comets_item, satellites_item, utc_item, data_item_count };
+
+struct data_item_files {
+    const char* local_file;
+    const char* controller_path;
+    const char* missing_question;
+    const char* step_title;
+};
+extern const std::array<data_item_files, data_item_count> data_items;
+
+// What the run reads from the main window.
+struct update_choices {
+    bool rs232 = true;
+    // The COM port box's selected item; nothing when none is selected.
+    std::optional<std::string> port;
+    // The speed box's item index.
+    int speed_index = -1;
+    // The address box's text.
+    std::string address;
+    bool firmware = true;
+    std::array<bool, data_item_count> data_ticked{};
+};
+
+enum class update_ending {
+    failure,     // message shown; buttons enabled again
+    quit,        // the user confirmed the exit; the window closes
+    completion,  // completion box shown; the window closes
+    backup,      // the controller came back on its backup program; the window closes
+    silent,      // the controller never came back; buttons enabled again
+};
+
+struct update_outcome {
+    update_ending ending = update_ending::failure;
+    // The data boxes as the run leaves them: a missing file answered "Yes" unticks its box.
+    std::array<bool, data_item_count> data_ticked{};
+};
+
+// The one line sent to the controller's shell in every run: it makes the
+// controller rotate its logs daily instead of weekly (and, on one kernel,
+// at every start).
+extern const char* const log_rotation_script;
+
+// Runs the whole update over the link, reporting through status and
+// progress; command_socket is the socket handed to every LAN open.
+update_outcome run_normal_update(const update_choices& choices,
+                                 platform::ClientSocket* command_socket, TextReceiver& status,
+                                 ProgressUpdate& progress);
