@@ -15,7 +15,12 @@
 #include "platform/file_time.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
+#include "timedata/utc_bin.h"
+#include "link/local_files.h"
+#include "link/block_request_upload.h"
 #include "update/close_query_form.h"
+#include "update/normal_update.h"
+#include "update/package_version.h"
 #include "update/text_helpers.h"
 
 namespace {
@@ -142,7 +147,12 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 
     ClientSocket1 = platform::make_client_socket();
+    ClientSocket1->OnRead = &TForm1::ClientSocket1Read;
+    ClientSocket1->OnError = &TForm1::ClientSocket1Error;
     ClientSocket2 = platform::make_client_socket();
+    ClientSocket2->OnRead = &TForm1::ClientSocket2Read;
+    ClientSocket2->OnError = &TForm1::ClientSocket2Error;
+    set_socket_provider(this);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -167,7 +177,28 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    if (socket_provider() == this) set_socket_provider(nullptr);
+    release_link_socket(ClientSocket1.get());
+    release_link_socket(ClientSocket2.get());
     if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::ClientSocket1Read(platform::ClientSocket& sender) {
+    append_received_bytes(sender, command_receive_queue);
+}
+
+void TForm1::ClientSocket2Read(platform::ClientSocket& sender) {
+    append_received_bytes(sender, data_receive_queue);
+}
+
+void TForm1::ClientSocket1Error(platform::ClientSocket&, platform::SocketErrorKind,
+                                int& error_code) {
+    clear_socket_error(error_code);
+}
+
+void TForm1::ClientSocket2Error(platform::ClientSocket&, platform::SocketErrorKind,
+                                int& error_code) {
+    clear_socket_error(error_code);
 }
 
 int TForm1::page_tag(int index) const {
@@ -186,6 +217,8 @@ void TForm1::FormCreate() {
     // The stored settings choose the port, not the order of the list.
     ComboBox1->setCurrentIndex(-1);
     set_page_tag(connection_page, 1);
+    load_package_version();
+    Label9->setText(QString::fromStdString("version " + package_version_text));
 }
 
 void TForm1::showEvent(QShowEvent* e) {
@@ -383,6 +416,24 @@ void TForm1::TabSheet3Show() { Label4->setText(QString()); }
 
 void TForm1::ShowUserDataStatus() {
     const std::uint64_t now = platform::current_file_time();
+    const QDate today = utc_date_of(now);
+    if (std::unique_ptr<TIME_conv> utc = load_utc_bin("user_utc.bin")) {
+        const TIME_date observed = utc->last_observation;
+        utc.reset();
+        Label14->setText(QString::fromStdString(
+            "Last update: " + date_text(observed.year, observed.month, observed.day)));
+        // Whole calendar months, the day not counted.
+        const int months_behind =
+            (today.year() - observed.year) * 12 + (today.month() - observed.month);
+        if (months_behind >= 6) {
+            set_text_color(Label14, color_of(red));
+        } else {
+            set_normal_color(Label14);
+        }
+    } else {
+        Label14->setText("No user data");
+        set_normal_color(Label14);
+    }
     if (platform::file_attributes("satell.txt").exists) {
         const std::uint64_t written = platform::file_last_write_time("satell.txt");
         const QDate date = utc_date_of(written);
@@ -399,4 +450,32 @@ void TForm1::ShowUserDataStatus() {
     }
 }
 
-void TForm1::Button1Click() {}
+void TForm1::Button1Click() {
+    Button1->setEnabled(false);
+    Button4->setEnabled(false);
+    update_choices choices;
+    choices.rs232 = RadioButton1->isChecked();
+    if (ComboBox1->currentIndex() >= 0) choices.port = ComboBox1->currentText().toStdString();
+    choices.speed_index = ComboBox2->currentIndex();
+    choices.address = Edit1->text().toStdString();
+    choices.firmware = CheckBox1->isChecked();
+    QCheckBox* const data_boxes[data_item_count] = {CheckBox3, CheckBox2, CheckBox4, CheckBox5};
+    for (int i = 0; i < data_item_count; ++i) choices.data_ticked[i] = data_boxes[i]->isChecked();
+
+    update_running_ = true;
+    const update_outcome outcome =
+        run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
+    update_running_ = false;
+
+    for (int i = 0; i < data_item_count; ++i) {
+        if (!outcome.data_ticked[i]) data_boxes[i]->setChecked(false);
+    }
+    if (outcome.ending != update_ending::quit) {
+        Button1->setEnabled(true);
+        Button4->setEnabled(true);
+    }
+    if (outcome.ending == update_ending::quit || outcome.ending == update_ending::completion ||
+        outcome.ending == update_ending::backup) {
+        close();
+    }
+}

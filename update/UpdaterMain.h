@@ -10,7 +10,8 @@
 
 #include <QWidget>
 
-#include "link/sinks_stub_tmp.h"
+#include "link/Comutil.h"
+#include "link/sinks.h"
 #include "platform/client_socket.h"
 #include "ui_UpdaterMain.h"
 
@@ -49,14 +50,25 @@ public:
     std::string ProgressText(double current, double done, double total) override;
 };
 
-class TForm1 : public QWidget, public Ui::TForm1 {
+// The main window lends its two socket components to the link.
+class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     Q_OBJECT
 public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
+    // The command socket and the data channel.
     std::unique_ptr<platform::ClientSocket> ClientSocket1;
     std::unique_ptr<platform::ClientSocket> ClientSocket2;
+    platform::ClientSocket* command_socket() override { return ClientSocket1.get(); }
+    platform::ClientSocket* data_socket() override { return ClientSocket2.get(); }
+
+    static void ClientSocket1Read(platform::ClientSocket& sender);
+    static void ClientSocket2Read(platform::ClientSocket& sender);
+    static void ClientSocket1Error(platform::ClientSocket& sender,
+                                   platform::SocketErrorKind kind, int& error_code);
+    static void ClientSocket2Error(platform::ClientSocket& sender,
+                                   platform::SocketErrorKind kind, int& error_code);
 
     void FormCreate();
     void FormStorage1RestorePlacement();

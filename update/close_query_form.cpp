@@ -1,6 +1,6 @@
 #include "update/close_query_form.h"
 
-#include "link/sinks_stub_tmp.h"
+#include "link/block_request_upload.h"
 #include "update/UpdaterMain.h"
 
 TCloseQueryForm* CloseQueryForm = nullptr;

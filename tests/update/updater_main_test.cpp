@@ -12,12 +12,14 @@
 #include <memory>
 
 #include "platform/file_time.h"
+#include "tools/package_writer.h"
 #include "platform/settings.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
+#include "update/package_version.h"
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
@@ -54,6 +56,33 @@ void write_file(const QString& name, const QByteArray& bytes) {
     file.write(bytes);
 }
 
+template <typename T>
+void put(QByteArray& bytes, T value) {
+    bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// A small valid UTC data file whose last observation is the given date.
+void write_user_utc(int year, int month, int day) {
+    QByteArray bytes("UTCBIN00");
+    put<std::int32_t>(bytes, year);
+    put<std::uint16_t>(bytes, static_cast<std::uint16_t>(month));
+    put<std::uint16_t>(bytes, static_cast<std::uint16_t>(day));
+    put<std::uint32_t>(bytes, 1);
+    put<std::int32_t>(bytes, 2017);
+    put<std::uint16_t>(bytes, 1);
+    put<std::uint16_t>(bytes, 1);
+    put<double>(bytes, 37.0);
+    put<float>(bytes, 0.0F);
+    put<float>(bytes, 0.0F);
+    put<std::uint32_t>(bytes, 12);
+    for (int i = 0; i < 12; ++i) {
+        put<float>(bytes, 2000.0F + static_cast<float>(i));
+        put<float>(bytes, 64.0F + static_cast<float>(i));
+    }
+    for (int i = 0; i < 3; ++i) put<double>(bytes, 0.0);
+    write_file("user_utc.bin", bytes);
+}
+
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -71,6 +100,8 @@ protected:
         close_query.reset();
         form.reset();
         QDir::setCurrent(previous_dir);
+        package_version = firmware_version(1, 0, 0);
+        package_version_text.clear();
         exit_allowed = false;
         transfer_abort_requested = false;
     }
@@ -299,6 +330,44 @@ TEST_F(MainWindowTest, SatelliteLabelShowsTheFileDateAndAge) {
     clock.set_file_time(written + seven_days);
     form->ShowUserDataStatus();
     EXPECT_EQ(text_color(form->Label15), red);
+}
+
+TEST_F(MainWindowTest, UtcLabelShowsTheLastObservationAndItsAge) {
+    // 2026-09-15 00:00 UTC.
+    FakeClock clock(0, platform::file_time_from_unix_ms(1789430400000LL));
+    start({"ttyS0"});
+    EXPECT_EQ(form->Label14->text(), "No user data");
+
+    const struct {
+        int year, month, day;
+        const char* text;
+        bool red;
+    } cases[] = {
+        {2026, 3, 28, "Last update: 2026-03-28", true},   // six calendar months back
+        {2026, 4, 1, "Last update: 2026-04-01", false},   // five, whatever the day
+        {2025, 12, 31, "Last update: 2025-12-31", true},
+        {2026, 9, 14, "Last update: 2026-09-14", false},
+    };
+    for (const auto& c : cases) {
+        write_user_utc(c.year, c.month, c.day);
+        form->ShowUserDataStatus();
+        EXPECT_EQ(form->Label14->text(), c.text);
+        EXPECT_EQ(text_color(form->Label14) == red, c.red) << c.text;
+    }
+
+    write_file("user_utc.bin", "UTCBIN00 cut short");
+    form->ShowUserDataStatus();
+    EXPECT_EQ(form->Label14->text(), "No user data");
+    EXPECT_NE(text_color(form->Label14), red);
+}
+
+TEST_F(MainWindowTest, TheWelcomePageShowsThePackageVersion) {
+    std::string error;
+    ASSERT_TRUE(write_package("data.dat", {{"updateversion.txt", "0.0.0\r\n\r\n2.15.3\r\n"}},
+                              platform::package_key(), error))
+        << error;
+    start({"ttyS0"});
+    EXPECT_EQ(form->Label9->text(), "version 2.15.3");
 }
 
 TEST_F(MainWindowTest, StatusLineSink) {
