@@ -18,7 +18,7 @@
 #include "platform/settings.h"
 #include "update/UpdaterMain.h"
 #include "update/firmware_version.h"
-#include "update/install_files.h"
+#include "update/file_selection.h"
 #include "update/package_version.h"
 #include "update/text_helpers.h"
 #include "update/upgrade_authorization.h"

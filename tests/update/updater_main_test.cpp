@@ -11,6 +11,7 @@
 #include <QTest>
 #include <memory>
 
+#include "link/block_request_upload.h"
 #include "platform/file_time.h"
 #include "tools/package_writer.h"
 #include "platform/settings.h"

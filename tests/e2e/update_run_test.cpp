@@ -1,0 +1,606 @@
+// Whole update runs through "Update Now" of the real main window against the
+// controller stand-in, wired to the platform fakes and run in virtual time:
+// what the stand-in received, the files it holds afterwards, the status texts
+// and how each run ends.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/Comutil.h"
+#include "link/block_request_upload.h"
+#include "link/filepacker_reader.h"
+#include "platform/settings.h"
+#include "platform/testing/fake_client_socket.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/fake_serial_port.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "sim/testing/fake_controller.h"
+#include "tools/package_writer.h"
+#include "update/UpdaterMain.h"
+#include "update/close_query_form.h"
+#include "update/normal_update.h"
+#include "update/package_version.h"
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::testing::FakeClock;
+using platform::testing::FakeNetwork;
+using platform::testing::FakeSerialSystem;
+using platform::testing::ScriptedDialogs;
+using sim::Channel;
+using Kind = sim::TranscriptEntry::Kind;
+
+constexpr TColor black = 0x000000;
+constexpr TColor green = 0x008000;
+constexpr TColor red = 0x0000FF;
+constexpr TColor blue = 0xFF0000;
+
+const std::string address = "10.0.9.1";
+const std::string device = "ttyS0";
+
+const std::string new_program = "version 2.15.0\nthe new controller program\n";
+const std::string new_program_md5 = md5_hex(new_program) + "  belvekem\n";
+const std::string kept_config = "kept as it is\n";
+const std::string install_script = "#!/bin/sh\necho installed\n";
+const std::string completion_text =
+    "The update has been completed.\nYou can begin to use your updated mount.";
+
+// Every text shown on the status line with the colour it was shown in; each
+// text also reaches the window, as in a real run.
+class RecordingStatus final : public TextReceiver {
+public:
+    explicit RecordingStatus(TextReceiver& window) : window_(window) {}
+    void SetColor(TColor color) override {
+        color_ = color;
+        window_.SetColor(color);
+    }
+    void SetText(std::string text) override {
+        shown.emplace_back(color_, text);
+        window_.SetText(text);
+    }
+    void Clear() override {
+        color_ = black;
+        window_.Clear();
+    }
+    bool saw(TColor color, const std::string& text) const {
+        return std::find(shown.begin(), shown.end(), std::make_pair(color, text)) != shown.end();
+    }
+    std::vector<std::pair<TColor, std::string>> shown;
+
+private:
+    TextReceiver& window_;
+    TColor color_ = black;
+};
+
+// The progress of the run, passed on to the window's bar.
+class RecordingProgress final : public ProgressUpdate {
+public:
+    explicit RecordingProgress(ProgressUpdate& window) : window_(window) {}
+    void Update(double fraction, double done, double all) override {
+        fractions.push_back(fraction);
+        window_.Update(fraction, done, all);
+    }
+    std::string ProgressText(double fraction, double done, double all) override {
+        return window_.ProgressText(fraction, done, all);
+    }
+    std::vector<double> fractions;
+
+private:
+    ProgressUpdate& window_;
+};
+
+std::string list_line(const std::string& entry, const std::string& destination,
+                      const std::string& data, const std::string& permission = "") {
+    std::string error;
+    const std::string line =
+        install_list_line(entry, destination, md5_hex(data), permission, "", error);
+    EXPECT_FALSE(line.empty()) << error;
+    return line;
+}
+
+struct package_layout {
+    std::string version = "2.15.0";
+    std::string compatibility = "KX1#2.9.9|\r\n";
+    bool leave_out_program = false;  // the list names an entry the package lacks
+};
+
+class UpdateRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous_dir = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        exit_allowed = false;
+        transfer_abort_requested = false;
+        fast_transfer_allowed = true;
+        command_receive_queue.clear();
+        data_receive_queue.clear();
+    }
+
+    void TearDown() override {
+        status_receiver = window_status;
+        progress_gauge = window_progress;
+        close_link();
+        CloseQueryForm = nullptr;
+        close_query.reset();
+        form.reset();
+        box.reset();
+        QDir::setCurrent(previous_dir);
+        package_version = firmware_version(1, 0, 0);
+        package_version_text.clear();
+        exit_allowed = false;
+        transfer_abort_requested = false;
+        fast_transfer_allowed = true;
+    }
+
+    void write_package(const package_layout& layout = {}) {
+        std::vector<package_entry> entries = {
+            {"updateversion.txt", layout.version + "\r\n"},
+            {"updateauth.txt", layout.compatibility},
+            {"filelist.txt",
+             list_line("belvekem.new", "/belvekem/belvekem.new", new_program) +
+                 list_line("belvekem.md5.new", "/belvekem/belvekem.md5.new", new_program_md5) +
+                 list_line("same.cfg", "/etc/same.cfg", kept_config) +
+                 list_line("installssh", "/root/installssh", install_script, "755")},
+            {"belvekem.md5.new", new_program_md5},
+            {"same.cfg", kept_config},
+            {"installssh", install_script},
+        };
+        if (!layout.leave_out_program) entries.push_back({"belvekem.new", new_program});
+        std::string error;
+        ASSERT_TRUE(::write_package(package_file_name, entries, package_key(), error)) << error;
+    }
+
+    // The stand-in with an installed main program, switched on.
+    void start_box(const std::string& installed = "2.14.14", sim::ControllerOptions options = {}) {
+        options.reboot_silence_ms = 3000;
+        box = std::make_unique<sim::FakeController>(
+            std::move(options), sim::FakeWiring{&serial, device, &network, address});
+        box->install_main_program(installed);
+        box->files().write("/etc/same.cfg", kept_config);
+        box->power_on();
+        old_program = *box->files().read("/belvekem/belvekem");
+    }
+
+    // The windows as the program makes them, with the run's sinks recorded.
+    void start_window() {
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        close_query = std::make_unique<TCloseQueryForm>(form.get());
+        CloseQueryForm = close_query.get();
+        form->show();
+        status = std::make_unique<RecordingStatus>(*window_status);
+        progress = std::make_unique<RecordingProgress>(*window_progress);
+        status_receiver = status.get();
+        progress_gauge = progress.get();
+    }
+
+    void choose_lan() {
+        form->RadioButton2->setChecked(true);
+        form->RadioButton1Click();
+        form->Edit1->setText(QString::fromStdString(address));
+    }
+
+    void choose_serial(int speed_index = 7) {
+        form->RadioButton1->setChecked(true);
+        form->RadioButton1Click();
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->findText(QString::fromStdString(device)));
+        form->ComboBox2->setCurrentIndex(speed_index);
+    }
+
+    // Ticks the items: firmware, then asteroids, comets, satellites, UTC.
+    void tick(bool firmware, bool asteroids = false, bool comets = false,
+              bool satellites = false, bool utc = false) {
+        form->CheckBox1->setChecked(firmware);
+        form->CheckBox3->setChecked(asteroids);
+        form->CheckBox2->setChecked(comets);
+        form->CheckBox4->setChecked(satellites);
+        form->CheckBox5->setChecked(utc);
+    }
+
+    void update_now() {
+        form->PageControl1->setCurrentIndex(4);
+        form->Button1->click();
+    }
+
+    std::vector<std::string> uploads() const {
+        std::vector<std::string> paths;
+        for (const auto& entry : box->transcript().entries()) {
+            if (entry.kind == Kind::Upload) paths.push_back(entry.bytes);
+        }
+        return paths;
+    }
+    bool uploaded(const std::string& path) const {
+        for (const std::string& u : uploads()) {
+            if (u.rfind(path + " ", 0) == 0) return true;
+        }
+        return false;
+    }
+    int count(const std::string& command) const { return box->transcript().count(command); }
+    std::string file(const std::string& path) const {
+        return box->files().read(path).value_or("<missing>");
+    }
+    bool buttons_enabled() const {
+        return form->Button1->isEnabled() && form->Button4->isEnabled();
+    }
+    void expect_boxes(std::initializer_list<std::string> texts) const {
+        std::vector<std::string> shown;
+        for (const auto& b : dialogs.boxes()) shown.push_back(b.text);
+        EXPECT_EQ(shown, std::vector<std::string>(texts));
+    }
+
+    FakeClock clock;
+    FakeSerialSystem serial;
+    FakeNetwork network;
+    ScriptedDialogs dialogs;
+    QTemporaryDir folder;
+    QString previous_dir;
+    std::unique_ptr<sim::FakeController> box;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TCloseQueryForm> close_query;
+    TextReceiver* const window_status = status_receiver;
+    ProgressUpdate* const window_progress = progress_gauge;
+    std::unique_ptr<RecordingStatus> status;
+    std::unique_ptr<RecordingProgress> progress;
+    std::string old_program;
+};
+
+TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
+    EXPECT_EQ(count("!#"), 1);
+    EXPECT_EQ(count("#:GVZ#"), 1);
+    EXPECT_EQ(count("#:DOWNASK2.15.0#"), 1);
+    EXPECT_EQ(count("#:GVP#"), 1);
+    EXPECT_EQ(count(std::string("#:system0") + log_rotation_script + "#"), 1);
+    // Only the files whose md5 differs travel.
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.new"));
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.md5.new"));
+    EXPECT_TRUE(uploaded("/root/installssh"));
+    EXPECT_FALSE(uploaded("/etc/same.cfg"));
+    EXPECT_EQ(file("/belvekem/belvekem"), new_program);
+    EXPECT_EQ(file("/belvekem/belvekem.md5"), new_program_md5);
+    EXPECT_EQ(file("/belvekem/belvekem.backup"), old_program);
+    EXPECT_EQ(count("#:system0chmod a+wx /belvekem/belvekem#"), 1);
+    EXPECT_EQ(count("#:system0touch -t 200001010000.00 /belvekem/belvekem#"), 1);
+    EXPECT_EQ(count("#:system0/root/installssh#"), 1);
+    EXPECT_GE(count("#:reboot#"), 1);
+    EXPECT_EQ(count("#:TERMINAL#"), 0);
+
+    EXPECT_TRUE(status->saw(green, "Software version 2.14.14 running. Starting update."));
+    EXPECT_TRUE(status->saw(blue, "updating firmware..."));
+    EXPECT_TRUE(status->saw(black, "Update completed. Rebooting...\n"));
+    EXPECT_EQ(status->shown.back(), std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+    EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
+    EXPECT_EQ(progress->fractions.back(), 1.0);
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(buttons_enabled());
+}
+
+TEST_F(UpdateRunTest, SerialUpdateSwitchesSpeedAndInstalls) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_serial(7);
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(count("#:SB0#"), 1);
+    EXPECT_TRUE(status->saw(black, "Communication OK at 115200 bps\n"));
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.new"));
+    EXPECT_FALSE(uploaded("/etc/same.cfg"));
+    EXPECT_EQ(file("/belvekem/belvekem"), new_program);
+    EXPECT_EQ(file("/belvekem/belvekem.backup"), old_program);
+    EXPECT_GE(count("#:reboot#"), 1);
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_serial(7);
+    tick(false, false, true, false, true);
+    const std::string comets(3000, 'c');
+    const std::string utc(900, 'u');
+    { QFile f("comet.dat"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(comets.data(), 3000); }
+    { QFile f("user_utc.bin"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(utc.data(), 900); }
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(file("/comet.dat"), comets);
+    EXPECT_EQ(file("/user_utc.bin"), utc);
+    EXPECT_EQ(count("#:reloadti#"), 1);
+    EXPECT_FALSE(uploaded("/belvekem/belvekem.new"));
+    EXPECT_EQ(count(std::string("#:system0") + log_rotation_script + "#"), 1);
+    EXPECT_EQ(count("#:SB0#"), 1);
+    EXPECT_EQ(count("#:SB6#"), 1);
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_EQ(box->controller().serial_bps(), 9600u);
+    EXPECT_TRUE(status->saw(blue, "updating comets..."));
+    EXPECT_TRUE(status->saw(blue, "updating UTC / Earth rotation..."));
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+    // total 3000 + 900 + 1024 bytes; the run ends on the full bar.
+    EXPECT_DOUBLE_EQ(progress->fractions.back(), 1.0);
+}
+
+struct RefusalCase {
+    const char* name;
+    std::string installed;
+    package_layout package;
+    std::string downgrade_answer;
+    std::vector<MessageAnswer> answers;
+    std::vector<std::string> boxes;
+};
+
+class RefusalTest : public UpdateRunTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusalTest, EndsBeforeAnythingIsSent) {
+    const RefusalCase& c = GetParam();
+    write_package(c.package);
+    sim::ControllerOptions options;
+    options.downgrade_answer = c.downgrade_answer;
+    start_box(c.installed, options);
+    start_window();
+    choose_lan();
+    tick(true, true);
+    if (std::string(c.name) != "MissingDataFileAnsweredNo") {
+        QFile f("asteroid.dat");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("asteroids");
+    }
+    for (MessageAnswer a : c.answers) dialogs.answer(a);
+    update_now();
+
+    std::vector<std::string> shown;
+    for (const auto& b : dialogs.boxes()) shown.push_back(b.text);
+    EXPECT_EQ(shown, c.boxes);
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_EQ(count(std::string("#:system0") + log_rotation_script + "#"), 0);
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(exit_allowed);
+}
+
+const std::string cannot_use =
+    "This firmware version cannot be used to update this mount.\nPlease use another version.";
+const std::string proceed_anyway =
+    "The control box firmware has a version number\ngreater or equal to this update. Proceed "
+    "anyway?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, RefusalTest,
+    ::testing::Values(
+        RefusalCase{"IncompatibleProduct", "2.14.14", {"2.15.0", "OTHER#2.9.9|\r\n", false}, "no",
+                    {MessageAnswer::Ok}, {cannot_use}},
+        RefusalCase{"DowngradeRefused", "2.16.0", {"2.15.0", "KX1#2.9.9|\r\n", false}, "no",
+                    {MessageAnswer::Ok},
+                    {"The firmware installed in the mount cannot be downgraded\nto version 2.15. "
+                     "Please use another version."}},
+        RefusalCase{"SameVersionAnsweredNo", "2.15.0", {"2.15.0", "KX1#2.9.9|\r\n", false}, "no",
+                    {MessageAnswer::No}, {proceed_anyway}},
+        RefusalCase{"DowngradeAllowedButAnsweredNo", "2.16.0",
+                    {"2.15.0", "KX1#2.9.9|\r\n", false}, "yes#", {MessageAnswer::No},
+                    {proceed_anyway}},
+        RefusalCase{"MissingPackageFile", "2.14.14", {"2.15.0", "KX1#2.9.9|\r\n", true}, "no",
+                    {MessageAnswer::Ok},
+                    {"Unable to find the new firmware files,\nor some files are missing.\nThe "
+                     "update will be aborted."}},
+        RefusalCase{"MissingDataFileAnsweredNo", "2.14.14", {}, "no", {MessageAnswer::No},
+                    {"Unable to find the asteroids file.\nContinue anyway?"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateRunTest, AMissingDataFileAnsweredYesIsDroppedAndUnticked) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    tick(true, true);
+    dialogs.answer(MessageAnswer::Yes);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({"Unable to find the asteroids file.\nContinue anyway?", completion_text});
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Error");
+    EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::YesNo);
+    EXPECT_FALSE(form->CheckBox3->isChecked());
+    EXPECT_FALSE(uploaded("/asteroid.dat"));
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.new"));
+}
+
+TEST_F(UpdateRunTest, AFailedUploadEndsTheRun) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.silent_commands = {"DOWNNEF", "DOWNLOAD"};
+    start_box("2.14.14", options);
+    start_window();
+    choose_lan();
+    tick(true);
+    update_now();
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Fatal error: unable to download. Please retry.")));
+    EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.new /belvekem/belvekem#"), 0);
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_EQ(file("/belvekem/belvekem"), old_program);
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.shell_never_answers = true;
+    start_box("2.14.14", options);
+    start_window();
+    choose_serial(7);
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(count("#:TERMINAL#"), 2);
+    // The stand-in keeps the typed password out of its transcript.
+    const std::vector<std::string> expected_lines = {
+        // First fallback: login, each line twice, then a restart of the program.
+        "root",
+        "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
+        "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
+        "mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5", "",
+        "mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5", "",
+        "chmod a+wx /belvekem/belvekem", "",
+        "chmod a+wx /belvekem/belvekem", "",
+        "init 3",
+        // Second fallback: login, date and reboot typed; no installation script.
+        "root",
+        "chmod a+wx /belvekem/belvekem",
+        "touch -t 200001010000.00 /belvekem/belvekem",
+        "reboot"};
+    EXPECT_EQ(box->transcript().lines(), expected_lines);
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_EQ(file("/belvekem/belvekem"), new_program);
+    EXPECT_EQ(file("/belvekem/belvekem.md5"), new_program_md5);
+    EXPECT_TRUE(status->saw(black, "Communication OK at 115200 bps\n"));
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+}
+
+TEST_F(UpdateRunTest, SilentShellOverLanSkipsTheInstallation) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.shell_never_answers = true;
+    start_box("2.14.14", options);
+    start_window();
+    choose_lan();
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(count("#:TERMINAL#"), 0);
+    EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.new /belvekem/belvekem#"), 2);
+    EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5#"), 0);
+    EXPECT_EQ(count("#:system0touch -t 200001010000.00 /belvekem/belvekem#"), 0);
+    EXPECT_EQ(count("#:system0/root/installssh#"), 0);
+    EXPECT_EQ(count("#:reboot##:reboot##:reboot#") + count("#:reboot#"), 1);
+}
+
+TEST_F(UpdateRunTest, ARebootIntoTheBackupProgramEndsTheProgram) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.return_into_backup = true;
+    start_box("2.14.14", options);
+    start_window();
+    choose_serial(7);
+    tick(true);
+    update_now();
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Transfer unsuccessful, running the backup software. "
+                                              "Please retry.\n")));
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(buttons_enabled());
+}
+
+TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.no_return_after_reboot = true;
+    start_box("2.14.14", options);
+    start_window();
+    choose_lan();
+    tick(true);
+    update_now();
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_FALSE(exit_allowed);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(buttons_enabled());
+    // 20 s, then 300 polls of at least two seconds each.
+    EXPECT_GT(clock.total_advanced_ms(), 620000u);
+}
+
+TEST_F(UpdateRunTest, ConfirmingTheExitDuringTheLanWaitQuits) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    tick(true);
+    const int hook = clock.add_pump_hook([this] {
+        if (!exit_allowed && count("#:reboot#") > 0) {
+            form->Button6Click();
+            close_query->Button1Click();
+        }
+    });
+    update_now();
+    clock.remove_hook(hook);
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_FALSE(form->Button4->isEnabled());
+}
+
+TEST_F(UpdateRunTest, ALanAddressWithoutControllerGivesUpAfterFourAttempts) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    form->Edit1->setText("10.0.9.2");
+    tick(true);
+    update_now();
+
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Fatal error: cannot connect to socket\n")));
+    EXPECT_TRUE(buttons_enabled());
+}
+
+TEST_F(UpdateRunTest, NoPortSelectedOpensNothing) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_serial();
+    form->ComboBox1->setCurrentIndex(-1);
+    tick(true);
+    update_now();
+
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Fatal error: invalid COM port selected\n")));
+    EXPECT_TRUE(box->transcript().commands().empty());
+    EXPECT_TRUE(buttons_enabled());
+}
+
+}  // namespace
