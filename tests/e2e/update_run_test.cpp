@@ -17,6 +17,7 @@
 #include "link/Comutil.h"
 #include "link/block_request_upload.h"
 #include "link/filepacker_reader.h"
+#include "link/stream_upload.h"
 #include "platform/settings.h"
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
@@ -220,9 +221,15 @@ protected:
         }
         return paths;
     }
-    bool uploaded(const std::string& path) const {
+    // A whole file arrived at path: "DOWNNEF path ..." or "DOWNLOAD path ...".
+    bool uploaded(const std::string& path, const std::string& protocol = "") const {
         for (const std::string& u : uploads()) {
-            if (u.rfind(path + " ", 0) == 0) return true;
+            const std::size_t at = u.find(' ');
+            if (u.compare(at + 1, path.size() + 1, path + " ") == 0 &&
+                u.find("abandoned") == std::string::npos &&
+                (protocol.empty() || u.compare(0, at, protocol) == 0)) {
+                return true;
+            }
         }
         return false;
     }
@@ -272,9 +279,10 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     EXPECT_EQ(count("#:GVP#"), 1);
     EXPECT_EQ(count(std::string("#:system0") + log_rotation_script + "#"), 1);
     // Only the files whose md5 differs travel.
-    EXPECT_TRUE(uploaded("/belvekem/belvekem.new"));
-    EXPECT_TRUE(uploaded("/belvekem/belvekem.md5.new"));
-    EXPECT_TRUE(uploaded("/root/installssh"));
+    // Firmware 2.14.14 takes the fast stream.
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.new", "DOWNNEF"));
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.md5.new", "DOWNNEF"));
+    EXPECT_TRUE(uploaded("/root/installssh", "DOWNNEF"));
     EXPECT_FALSE(uploaded("/etc/same.cfg"));
     EXPECT_EQ(file("/belvekem/belvekem"), new_program);
     EXPECT_EQ(file("/belvekem/belvekem.md5"), new_program_md5);
