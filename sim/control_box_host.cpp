@@ -88,9 +88,12 @@ void ControlBoxHost::listen(Channel port, bool on) {
         server->close();
         return;
     }
-    if (!server->isListening()) {
-        server->listen(QHostAddress(QString::fromStdString(options_.address)),
-                       static_cast<quint16>(tcp_port_of(port)));
+    if (!server->isListening() &&
+        !server->listen(QHostAddress(QString::fromStdString(options_.address)),
+                        static_cast<quint16>(tcp_port_of(port)))) {
+        std::fprintf(stderr, "controlbox-sim: cannot listen on %s:%d: %s\n",
+                     options_.address.c_str(), tcp_port_of(port),
+                     qPrintable(server->errorString()));
     }
 }
 

@@ -116,7 +116,8 @@ int tcp_port_of(Channel channel) {
 }
 
 struct Controller::Session {
-    explicit Session(Channel c) : channel(c) {}
+    Session(ConnectionId i, Channel c) : id(i), channel(c) {}
+    ConnectionId id;
     Channel channel;
 
     // Command parsing: a '#' may lead a command or the probe; ':' or '!'
@@ -163,7 +164,7 @@ Controller::Controller(ControllerOptions options)
     : options_(std::move(options)), files_(options_.root), shell_(files_) {
     if (options_.root_password.empty()) options_.root_password = platform::root_password();
     if (options_.access_code.empty()) options_.access_code = platform::low_level_access_code();
-    sessions_[serial_connection] = std::make_unique<Session>(Channel::Serial);
+    sessions_[serial_connection] = std::make_unique<Session>(serial_connection, Channel::Serial);
 }
 
 Controller::~Controller() = default;
@@ -220,13 +221,7 @@ Controller::Session* Controller::session(ConnectionId id) {
 }
 
 void Controller::send(Session& s, const std::string& bytes) {
-    if (!output_.send || bytes.empty()) return;
-    for (const auto& [id, p] : sessions_) {
-        if (p.get() == &s) {
-            output_.send(id, bytes);
-            return;
-        }
-    }
+    if (output_.send && !bytes.empty()) output_.send(s.id, bytes);
 }
 
 void Controller::set_listening(Channel port, bool on) {
@@ -239,7 +234,7 @@ Controller::ConnectionId Controller::accept(Channel port) {
     poll();
     if (port == Channel::Serial || !listening(port)) return -1;
     const ConnectionId id = next_id_++;
-    sessions_[id] = std::make_unique<Session>(port);
+    sessions_[id] = std::make_unique<Session>(id, port);
     event(port, "connected");
     return id;
 }
@@ -366,7 +361,7 @@ void Controller::reset_serial() {
     Session& s = *sessions_[serial_connection];
     flush_noise(s);
     if (s.uploading) end_block_upload(s, false);
-    sessions_[serial_connection] = std::make_unique<Session>(Channel::Serial);
+    sessions_[serial_connection] = std::make_unique<Session>(serial_connection, Channel::Serial);
     serial_bps_ = boot_bps;
 }
 
@@ -778,9 +773,7 @@ void Controller::start_stream(Session& s, const std::string& args) {
 }
 
 void Controller::greet(Session& data) {
-    for (const auto& [id, p] : sessions_) {
-        if (p.get() == &data) stream_->data = id;
-    }
+    stream_->data = data.id;
     data.streaming = true;
     stream_->last_activity = now();
     send(data, std::to_string(stream_->size) + "," + stream_->path + "#");

@@ -138,8 +138,8 @@ TEST(ControlBoxProgram, PseudoTerminalFollowsTheProgramsSpeed) {
 }
 
 TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
-    sim::SimProcess process(
-        {.address = sim::private_loopback_address(2), .arguments = {"--no-serial"}});
+    sim::SimProcess process({.address = sim::private_loopback_address(2),
+                             .arguments = {"--no-serial", "--reboot-silence", "500"}});
     ASSERT_TRUE(process.start()) << process.error();
     {
         SocketClient c;
@@ -160,6 +160,16 @@ TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
     after.write("#:argv0#");
     EXPECT_EQ(after.read_until('#', 5000), "/belvekem/belvekem.backup#");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(process.root() + "/big.dat")));
+
+    // A reboot drops the connection; the ports listen again after the silence.
+    after.write("#:reboot#");
+    EXPECT_TRUE(after.wait_closed(5000));
+    bool back = false;
+    for (int i = 0; i < 50 && !back; ++i) {
+        SocketClient again;
+        back = again.connect(process.address(), 3490, 200);
+    }
+    EXPECT_TRUE(back);
 }
 
 }  // namespace
