@@ -1,11 +1,14 @@
 // controlbox-sim: a stand-in for the mount's control box, for tests and try-outs.
 
+#include <unistd.h>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "sim/control_box_host.h"
 
@@ -61,6 +64,9 @@ int main(int argc, char** argv) {
                                      "Loopback address to listen on. Default: 127.0.0.1.",
                                      "address", "127.0.0.1");
     const QCommandLineOption no_serial("no-serial", "No pseudo-terminal: TCP only.");
+    const QCommandLineOption stdin_bound(
+        "exit-with-stdin",
+        "End when standard input closes, so that a test that dies takes its stand-in along.");
     const QCommandLineOption serial_link(
         "serial-link", "Also make a symbolic link at this path to the pseudo-terminal.", "path");
     const QCommandLineOption pace(
@@ -129,6 +135,7 @@ int main(int argc, char** argv) {
     parser.addOptions({root,
                        address,
                        no_serial,
+                       stdin_bound,
                        serial_link,
                        pace,
                        transcript,
@@ -208,6 +215,14 @@ int main(int argc, char** argv) {
         if (stop_requested != 0) QCoreApplication::quit();
     });
     stop_check.start(50);
+    std::unique_ptr<QSocketNotifier> stdin_watch;
+    if (parser.isSet(stdin_bound)) {
+        stdin_watch = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+        QObject::connect(stdin_watch.get(), &QSocketNotifier::activated, &app, [] {
+            char buffer[256];
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) QCoreApplication::quit();
+        });
+    }
     const int status = QCoreApplication::exec();
     host.finish();
     return status;

@@ -36,9 +36,14 @@ SimProcess::~SimProcess() {
 
 bool SimProcess::start(int timeout_ms) {
     process_ = std::make_unique<QProcess>();
-    QStringList args{"--root",       QString::fromStdString(settings_.root),
-                     "--address",    QString::fromStdString(settings_.address),
-                     "--transcript", QString::fromStdString(transcript_)};
+    // The pipe to its standard input closes when this process ends, however it ends.
+    QStringList args{"--exit-with-stdin",
+                     "--root",
+                     QString::fromStdString(settings_.root),
+                     "--address",
+                     QString::fromStdString(settings_.address),
+                     "--transcript",
+                     QString::fromStdString(transcript_)};
     for (const std::string& a : settings_.arguments) args << QString::fromStdString(a);
     process_->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_->start(CONTROLBOX_SIM_PATH, args);
