@@ -26,6 +26,12 @@ SocketErrorKind kind_of(QAbstractSocket::SocketError error) {
 class QtClientSocket final : public ClientSocket {
 public:
     QtClientSocket() {
+        // The controller's protocols are exchanges of small writes, each
+        // waiting for the answer to the one before: without this the system
+        // holds back a small write until the previous one is acknowledged,
+        // which costs a delayed acknowledgement (tens of ms) per frame.
+        QObject::connect(&socket_, &QTcpSocket::connected,
+                         [this] { socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
         QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
             if (OnRead) OnRead(*this);
         });
