@@ -1,0 +1,226 @@
+// Throughput of the three uploads against controlbox-sim, each measured
+// against the limit its protocol allows:
+//   block protocol over a pseudo-terminal paced to 115200 bps: every byte of
+//     the exchange (requests and answers, both ways, on a half-duplex
+//     protocol) passes a line of 11 520 bytes/s;
+//   stream over loopback: 1024 bytes per send with a 1 ms pause after each;
+//   command channel over loopback: no fixed limit; the time is split into the
+//     pause before the first block, the chunk round trips and the size checks.
+// Run by hand: build/bench/upload_throughput
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/Comutil.h"
+#include "link/block_request_upload.h"
+#include "link/command_channel_upload.h"
+#include "link/controller_speed.h"
+#include "link/sinks.h"
+#include "link/stream_upload.h"
+#include "link/testing/link_sockets.h"
+#include "platform/clock.h"
+#include "sim/testing/sim_process.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class NoStatus final : public TextReceiver {
+  public:
+    void SetColor(TColor) override {}
+    void SetText(std::string) override {}
+    void Clear() override {}
+};
+
+// Pumps on every report, as the main window's progress bar does.
+class PumpingProgress final : public ProgressUpdate {
+  public:
+    void Update(double, double, double) override { platform::process_messages(); }
+    std::string ProgressText(double, double, double) override { return {}; }
+};
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string write_random_file(const QTemporaryDir& folder, std::size_t size) {
+    std::mt19937 random(42);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    const std::string path = folder.filePath("bench.bin").toStdString();
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+    return path;
+}
+
+// Bytes of one frame on the line: markers and 7-bit groups of the record.
+std::size_t frame_line_bytes(std::size_t payload) {
+    return 2 + (8 * (payload + 8) + 6) / 7;
+}
+
+// Every byte of a block upload of size bytes to destination, both ways, as
+// the stand-in runs it: it asks for block 0, then blocks 1, 2, ... until one
+// carries fewer than 1024 bytes, then declares the end.
+std::size_t block_exchange_bytes(std::size_t size, const std::string& destination) {
+    std::size_t bytes = std::string("#:DOWNLOAD#").size();
+    bytes += frame_line_bytes(4) + frame_line_bytes(4 + destination.size() + 1);
+    for (std::size_t offset = 0;; offset += 1024) {
+        const std::size_t carried = std::min<std::size_t>(1024, size - std::min(size, offset));
+        bytes += frame_line_bytes(4) + frame_line_bytes(4 + carried);
+        if (carried < 1024) break;
+    }
+    return bytes + frame_line_bytes(1) + 1;
+}
+
+void report(const char* what, std::size_t size, double seconds, double limit) {
+    const double rate = static_cast<double>(size) / seconds;
+    std::printf("%-34s %9zu bytes in %7.3f s: %10.0f bytes/s", what, size, seconds, rate);
+    if (limit > 0)
+        std::printf(", limit %10.0f bytes/s, %5.1f%% of it", limit, 100.0 * rate / limit);
+    std::printf("\n");
+}
+
+// The byte rate the stand-in's paced line really carries: the time a long
+// reply of its own takes to arrive.
+double measured_line_rate(const sim::SimProcess& box) {
+    const std::size_t size = 20000;
+    std::ofstream(box.root() + "/pace.txt", std::ios::binary) << std::string(size, 'x');
+    std::vector<char> reply(size + 2);
+    purge_input();
+    if (!send_text(":catfile0,/pace.txt#", 2000)) return 0;
+    std::uint8_t first = 0;
+    if (!read_byte_timeout(first, 5000)) return 0;
+    const auto start = Clock::now();
+    const std::uint32_t rest = read_reply(reply.data(), '#', size + 1, 10000);
+    const double seconds = seconds_since(start);
+    return rest == size ? static_cast<double>(size) / seconds : 0;
+}
+
+bool bench_block_over_pty(const QTemporaryDir& folder) {
+    sim::SimProcess box({.arguments = {"--pace"}});
+    if (!box.start()) {
+        std::fprintf(stderr, "stand-in: %s\n", box.error().c_str());
+        return false;
+    }
+    const char* device = box.serial_device().c_str();
+    if (!switch_controller_speed(device, 9600, 115200) ||
+        !open_link(device, 100, 115200, socket_provider()->command_socket(), 0)) {
+        std::fprintf(stderr, "cannot reach the stand-in at 115200 bps on %s\n", device);
+        return false;
+    }
+    const std::size_t size = 100 * 1024;
+    const std::string destination = "/bench.bin";
+    const std::string path = write_random_file(folder, size);
+    NoStatus status;
+    PumpingProgress progress;
+    const auto start = Clock::now();
+    const bool ok = download_local_file(path, destination, {}, status, progress, false);
+    const double seconds = seconds_since(start);
+    const double line_rate = measured_line_rate(box);
+    close_link();
+    if (!ok) {
+        std::fprintf(stderr, "block upload over the pseudo-terminal failed\n");
+        return false;
+    }
+    const auto exchange = static_cast<double>(block_exchange_bytes(size, destination));
+    report("block, pty paced to 115200 bps", size, seconds,
+           static_cast<double>(size) * 11520.0 / exchange);
+    if (line_rate > 0) {
+        const double limit = static_cast<double>(size) * line_rate / exchange;
+        std::printf(
+            "  the stand-in's paced line carries %.0f bytes/s (%.1f%% of 11 520); "
+            "on that line the limit is %.0f bytes/s and the upload reaches %.1f%% of it\n",
+            line_rate, 100.0 * line_rate / 11520.0, limit,
+            100.0 * static_cast<double>(size) / seconds / limit);
+    }
+    return true;
+}
+
+bool bench_stream_over_loopback(const QTemporaryDir& folder) {
+    const std::size_t size = 4 * 1024 * 1024;
+    const std::string path = write_random_file(folder, size);
+    NoStatus status;
+    PumpingProgress progress;
+    const auto start = Clock::now();
+    const bool ok = downnef_local_file(path, "/stream.bin", {}, status, progress);
+    const double seconds = seconds_since(start);
+    if (!ok) {
+        std::fprintf(stderr, "stream upload failed\n");
+        return false;
+    }
+    report("stream, loopback", size, seconds, 1024.0 * 1000.0);
+    return true;
+}
+
+bool bench_command_channel_over_loopback(const QTemporaryDir& folder) {
+    const std::size_t size = 1024 * 1024;
+    const std::string path = write_random_file(folder, size);
+    NoStatus status;
+    PumpingProgress progress;
+    const auto start = Clock::now();
+    const bool ok = downlem_local_file(path, "/lem.bin", {}, status, progress);
+    const double seconds = seconds_since(start);
+    if (!ok) {
+        std::fprintf(stderr, "command-channel upload failed\n");
+        return false;
+    }
+    report("command channel, loopback", size, seconds, 0);
+
+    // Where the time goes: each part timed on its own.
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> chunk(512);
+    for (auto& b : chunk) b = static_cast<std::uint8_t>(random());
+    const int rounds = 400;
+    auto t = Clock::now();
+    std::size_t escaped = 0;
+    for (int i = 0; i < rounds; ++i) escaped += escape_command_text(chunk).size();
+    const double escape_ms = 1000.0 * seconds_since(t) / rounds;
+    t = Clock::now();
+    for (int i = 0; i < rounds; ++i) send_downlem_chunk(chunk, "/probe.bin", i == 0);
+    const double chunk_ms = 1000.0 * seconds_since(t) / rounds;
+    t = Clock::now();
+    for (int i = 0; i < rounds; ++i) check_remote_file_size({}, "/probe.bin", 0);
+    const double check_ms = 1000.0 * seconds_since(t) / rounds;
+
+    const double chunks = static_cast<double>((size + 511) / 512);
+    const double blocks = static_cast<double>((size + 10239) / 10240);
+    std::printf("  pause before the first block:   %7.3f s\n", 0.5);
+    std::printf(
+        "  %6.0f chunk round trips:      %7.3f s (%.3f ms each, of which %.4f ms "
+        "escaping %zu bytes)\n",
+        chunks, chunks * chunk_ms / 1000.0, chunk_ms, escape_ms, escaped / rounds);
+    std::printf("  %6.0f size checks:            %7.3f s (%.3f ms each)\n", blocks,
+                blocks * check_ms / 1000.0, check_ms);
+    std::printf("  rest (file reads, progress):    %7.3f s\n",
+                seconds - 0.5 - (chunks * chunk_ms + blocks * check_ms) / 1000.0);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir folder;
+    link_testing::LinkSockets sockets;
+    bool ok = bench_block_over_pty(folder);
+
+    sim::SimProcess box({.arguments = {"--no-serial"}});
+    if (!box.start()) {
+        std::fprintf(stderr, "stand-in: %s\n", box.error().c_str());
+        return 1;
+    }
+    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), 3490)) {
+        std::fprintf(stderr, "cannot connect to the stand-in at %s\n", box.address().c_str());
+        return 1;
+    }
+    ok = bench_stream_over_loopback(folder) && ok;
+    ok = bench_command_channel_over_loopback(folder) && ok;
+    close_link();
+    return ok ? 0 : 1;
+}
