@@ -252,6 +252,24 @@ TEST_F(DispatchTest, FailedStreamFallsBackAndSwitchesTheStreamOff) {
     EXPECT_TRUE(peer.commands.starts_with("#:DOWNLOAD#")) << "no stream tried again";
 }
 
+TEST_F(DispatchTest, WrongGreetingOrFinalAnswerFallsBack) {
+    for (const bool wrong_greeting : {true, false}) {
+        SCOPED_TRACE(wrong_greeting ? "greeting" : "final answer");
+        fast_transfer_allowed = true;
+        peer.commands.clear();
+        peer.greeting.reset();
+        peer.final_answer = "Downloaded#";
+        if (wrong_greeting)
+            peer.greeting = "10,/D.bin#";
+        else
+            peer.final_answer = "Failed#";
+        send(true);
+        EXPECT_FALSE(fast_transfer_allowed);
+        EXPECT_NE(peer.commands.find(":DOWNNEF10,/d.bin##:DOWNLOAD#"), std::string::npos)
+            << peer.commands;
+    }
+}
+
 TEST_F(DispatchTest, NotAllowedSwitchesTheStreamOffForTheRun) {
     send(false);
     EXPECT_FALSE(fast_transfer_allowed);
