@@ -45,9 +45,9 @@ std::vector<std::uint8_t> build_answer(UploadSource& source, std::uint32_t size,
             const std::uint32_t got = source.read(block.data(), block_size);
             payload.insert(payload.end(), block.begin(), block.begin() + got);
         }
-        // Controllers before 2.9.9 were always sent five bytes for a block
-        // without data: the block number with its lowest byte cleared and one
-        // more byte. That byte was never defined; it is sent as 0.
+        // Controllers before 2.9.9 expect five bytes for a block without
+        // data: the block number with its lowest byte cleared and one more
+        // byte, whose value was never defined; it goes as 0.
         if (payload.size() == 4 && old_controller) {
             payload[0] = 0;
             payload.push_back(0);
