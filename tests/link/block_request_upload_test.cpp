@@ -71,6 +71,8 @@ class BlockPeer {
         };
     }
 
+    ~BlockPeer() { line_.on_byte = nullptr; }
+
     std::vector<std::string> turns;
     // Called just before turn i is fed.
     std::function<void(std::size_t turn)> before_turn;
@@ -229,7 +231,6 @@ TEST_F(BlockRequestUploadTest, OldControllerGetsFiveBytesForABlockWithoutData) {
 }
 
 TEST_F(BlockRequestUploadTest, BrokenRequestsAreIgnoredAndTheNextOneAwaited) {
-    Bytes too_long = u32_bytes(1);
     std::string oversized = line_frame(record_of(Bytes(1029, 0x55)));
     // A frame cut short: its length field promises more than came.
     Bytes short_record = u32_bytes(4);
@@ -243,10 +244,22 @@ TEST_F(BlockRequestUploadTest, BrokenRequestsAreIgnoredAndTheNextOneAwaited) {
                       // Noise before the start marker, and a start marker in the middle
                       // of a frame that restarts the collection.
                       "\x85\x99" + std::string(1, '\0') + "\x83\x84" + request(1),
-                  mark('E') + "#"};
+                  // A frame that never ends: collection stops when the group
+                  // budget is spent, and its rest is dropped as noise.
+                  std::string(1, '\0') + std::string(1300, '\x80') + request(2), mark('E') + "#"};
     EXPECT_TRUE(upload(10));
-    ASSERT_EQ(peer.answers.size(), 2U);
+    ASSERT_EQ(peer.answers.size(), 3U);
     EXPECT_EQ(peer.answers[1], record_of(block_payload(1)));
+    EXPECT_EQ(peer.answers[2], record_of(block_payload(2)));
+}
+
+TEST_F(BlockRequestUploadTest, AnswerThatCannotBeWrittenFails) {
+    peer.turns = {request(0)};
+    peer.before_turn = [this](std::size_t) { line().stall_writes = true; };
+    EXPECT_FALSE(upload(100, "644"));
+    // In the colour the last progress report left.
+    EXPECT_EQ(status.texts.back(),
+              std::make_pair(color_black, std::string("Error: Cannot send\n")));
 }
 
 TEST_F(BlockRequestUploadTest, RemoteAbortAndUnknownRequestsFail) {
