@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <utility>
@@ -422,7 +423,10 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Unable to find the new firmware files,\nor some files are missing.\nThe "
                      "update will be aborted."}},
         RefusalCase{"MissingDataFileAnsweredNo", "2.14.14", {}, "no", {MessageAnswer::No},
-                    {"Unable to find the asteroids file.\nContinue anyway?"}}),
+                    {"Unable to find the asteroids file.\nContinue anyway?"}},
+        RefusalCase{"FirmwareTooOldForTheLan", "2.1.9", {}, "no", {MessageAnswer::Ok},
+                    {"The installed firmware version does not support upgrade via LAN "
+                     "connection. Retry with the RS232 connection."}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateRunTest, AMissingDataFileAnsweredYesIsDroppedAndUnticked) {
@@ -609,6 +613,116 @@ TEST_F(UpdateRunTest, NoPortSelectedOpensNothing) {
               std::make_pair(red, std::string("Fatal error: invalid COM port selected\n")));
     EXPECT_TRUE(box->transcript().commands().empty());
     EXPECT_TRUE(buttons_enabled());
+}
+
+// What the run sends depends on the firmware it finds.
+struct VersionCase {
+    const char* name;
+    std::string installed;
+    bool start_on_backup;
+    int product_queries;      // "#:GVZ#" and "#:DOWNASK2.15.0#" each
+    int location_removals;    // shell "rm -f /location.dat"
+    int backup_copies;        // shell "cp" of the program
+    int time_reloads;         // "#:reloadti#" after the UTC upload
+    const char* protocol;     // how the files travel
+    const char* first_status;
+};
+
+class VersionRulesTest : public UpdateRunTest, public ::testing::WithParamInterface<VersionCase> {};
+
+TEST_P(VersionRulesTest, OverSerial) {
+    const VersionCase& c = GetParam();
+    write_package();
+    start_box(c.installed);
+    if (c.start_on_backup) {
+        box->files().write("/belvekem/belvekem.md5", "0  /belvekem/belvekem\n");
+        box->controller().reboot();
+    }
+    start_window();
+    choose_serial(3);
+    tick(true, false, false, false, true);
+    {
+        QFile f("user_utc.bin");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("utc data");
+    }
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(count("#:GVZ#"), c.product_queries);
+    EXPECT_EQ(count("#:DOWNASK2.15.0#"), c.product_queries);
+    EXPECT_EQ(count("#:GVP#"), 1);
+    EXPECT_EQ(count("#:system0rm -f /location.dat#"), c.location_removals);
+    EXPECT_EQ(count("#:system0cp /belvekem/belvekem /belvekem/belvekem.backup#"), c.backup_copies);
+    EXPECT_EQ(count("#:reloadti#"), c.time_reloads);
+    EXPECT_TRUE(uploaded("/belvekem/belvekem.new", c.protocol));
+    EXPECT_TRUE(uploaded("/user_utc.bin", c.protocol));
+    EXPECT_TRUE(status->saw(c.start_on_backup ? red : green, c.first_status));
+    EXPECT_EQ(file("/belvekem/belvekem"), new_program);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Firmware, VersionRulesTest,
+    ::testing::Values(
+        VersionCase{"Old142", "1.4.2", false, 0, 1, 1, 0, "DOWNLOAD",
+                    "Software version 1.4.2 running. Starting update."},
+        VersionCase{"Old143", "1.4.3", false, 0, 0, 1, 0, "DOWNLOAD",
+                    "Software version 1.4.3 running. Starting update."},
+        VersionCase{"Before299", "2.9.8", false, 0, 0, 1, 0, "DOWNLOAD",
+                    "Software version 2.9.8 running. Starting update."},
+        VersionCase{"Before21318", "2.13.17", false, 1, 0, 1, 0, "DOWNLOAD",
+                    "Software version 2.13.17 running. Starting update."},
+        VersionCase{"From21318", "2.13.18", false, 1, 0, 1, 1, "DOWNLOAD",
+                    "Software version 2.13.18 running. Starting update."},
+        VersionCase{"BackupRunning", "2.14.14", true, 1, 0, 0, 1, "DOWNLOAD",
+                    "Backup software running. Starting update."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateRunTest, ProgressSharesFollowTheFileSizes) {
+    const std::string first(3000, 'a');
+    const std::string second(1000, 'b');
+    std::string error;
+    ASSERT_TRUE(::write_package(package_file_name,
+                                {{"updateversion.txt", "2.15.0\r\n"},
+                                 {"updateauth.txt", "KX1#2.9.9|\r\n"},
+                                 {"filelist.txt", "first,/first\r\nsecond,/second\r\n"},
+                                 {"first", first},
+                                 {"second", second}},
+                                package_key(), error))
+        << error;
+    {
+        QFile f("comet.dat");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(std::string(1024, 'c').c_str(), 1024);
+    }
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    tick(true, false, true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(file("/first"), first);
+    EXPECT_EQ(file("/second"), second);
+    const std::vector<double>& f = progress->fractions;
+    // total 3000 + 1000 + 1024 + the finishing 1024 = 6048 bytes.
+    const double after_installation = (5024 + 0.2 * 1024) / 6048;
+    const double wait_start = (5024 + 0.4 * 1024) / 6048;
+    const auto near = [](double value) {
+        return [value](double x) { return std::abs(x - value) < 1e-12; };
+    };
+    const auto at = std::find_if(f.begin(), f.end(), near(after_installation));
+    ASSERT_NE(at, f.end());
+    ASSERT_NE(at + 1, f.end());
+    EXPECT_DOUBLE_EQ(*(at + 1), wait_start);
+    // The uploads end on the sum of their shares.
+    EXPECT_DOUBLE_EQ(*std::max_element(f.begin(), at), 5024.0 / 6048);
+    EXPECT_NE(std::find_if(f.begin(), at, near(3000.0 / 6048)), at);
+    EXPECT_NE(std::find_if(f.begin(), at, near(4000.0 / 6048)), at);
+    EXPECT_EQ(f.back(), 1.0);
+    EXPECT_DOUBLE_EQ(progress->total, 6048.0 / 1024);
 }
 
 }  // namespace
