@@ -30,6 +30,7 @@
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
+#include "demo_package.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ using platform::testing::FakeSerialSystem;
 using platform::testing::ScriptedDialogs;
 using sim::Channel;
 using Kind = sim::TranscriptEntry::Kind;
+using demo_package::kept_config;
+using demo_package::new_program;
+using demo_package::new_program_md5;
 
 constexpr TColor black = 0x000000;
 constexpr TColor green = 0x008000;
@@ -50,10 +54,6 @@ constexpr TColor blue = 0xFF0000;
 const std::string address = "10.0.9.1";
 const std::string device = "ttyS0";
 
-const std::string new_program = "version 2.15.0\nthe new controller program\n";
-const std::string new_program_md5 = md5_hex(new_program) + "  belvekem\n";
-const std::string kept_config = "kept as it is\n";
-const std::string install_script = "#!/bin/sh\necho installed\n";
 const std::string completion_text =
     "The update has been completed.\nYou can begin to use your updated mount.";
 
@@ -101,21 +101,6 @@ private:
     ProgressUpdate& window_;
 };
 
-std::string list_line(const std::string& entry, const std::string& destination,
-                      const std::string& data, const std::string& permission = "") {
-    std::string error;
-    const std::string line =
-        install_list_line(entry, destination, md5_hex(data), permission, "", error);
-    EXPECT_FALSE(line.empty()) << error;
-    return line;
-}
-
-struct package_layout {
-    std::string version = "2.15.0";
-    std::string compatibility = "KX1#2.9.9|\r\n";
-    bool leave_out_program = false;  // the list names an entry the package lacks
-};
-
 class UpdateRunTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -145,23 +130,7 @@ protected:
         fast_transfer_allowed = true;
     }
 
-    void write_package(const package_layout& layout = {}) {
-        std::vector<package_entry> entries = {
-            {"updateversion.txt", layout.version + "\r\n"},
-            {"updateauth.txt", layout.compatibility},
-            {"filelist.txt",
-             list_line("belvekem.new", "/belvekem/belvekem.new", new_program) +
-                 list_line("belvekem.md5.new", "/belvekem/belvekem.md5.new", new_program_md5) +
-                 list_line("same.cfg", "/etc/same.cfg", kept_config) +
-                 list_line("installssh", "/root/installssh", install_script, "755")},
-            {"belvekem.md5.new", new_program_md5},
-            {"same.cfg", kept_config},
-            {"installssh", install_script},
-        };
-        if (!layout.leave_out_program) entries.push_back({"belvekem.new", new_program});
-        std::string error;
-        ASSERT_TRUE(::write_package(package_file_name, entries, package_key(), error)) << error;
-    }
+    void write_package(const demo_package::layout& layout = {}) { demo_package::write(layout); }
 
     // The stand-in with an installed main program, switched on.
     void start_box(const std::string& installed = "2.14.14", sim::ControllerOptions options = {}) {
@@ -362,7 +331,7 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
 struct RefusalCase {
     const char* name;
     std::string installed;
-    package_layout package;
+    demo_package::layout package;
     std::string downgrade_answer;
     std::vector<MessageAnswer> answers;
     std::vector<std::string> boxes;
