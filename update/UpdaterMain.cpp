@@ -9,6 +9,8 @@
 #include <QTabBar>
 #include <QTimeZone>
 
+#include "link/block_request_upload.h"
+#include "link/local_files.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
@@ -16,8 +18,6 @@
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "timedata/utc_bin.h"
-#include "link/local_files.h"
-#include "link/block_request_upload.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
@@ -60,7 +60,9 @@ void set_text_color(QLabel* label, const QColor& color) {
 }
 
 // The system's window-text colour.
-void set_normal_color(QLabel* label) { label->setPalette(QPalette()); }
+void set_normal_color(QLabel* label) {
+    label->setPalette(QPalette());
+}
 
 // A whole number of KiB as the progress text writes it: truncated toward zero.
 long long whole_part(double value) {
@@ -332,7 +334,9 @@ void TForm1::PageControl1Change() {
     Button3->setEnabled(index < last_page && page_tag(index) == 1);
 }
 
-void TForm1::ItemSelectionChanged() { PageControl1Change(); }
+void TForm1::ItemSelectionChanged() {
+    PageControl1Change();
+}
 
 void TForm1::Button4Click() {
     const int index = PageControl1->currentIndex();
@@ -386,16 +390,24 @@ void TForm1::show_missing_editor() {
                           platform::MessageButtons::Ok);
 }
 
-void TForm1::Button2Click() { show_missing_editor(); }
-void TForm1::Button5Click() { show_missing_editor(); }
-void TForm1::Button7Click() { show_missing_editor(); }
+void TForm1::Button2Click() {
+    show_missing_editor();
+}
+void TForm1::Button5Click() {
+    show_missing_editor();
+}
+void TForm1::Button7Click() {
+    show_missing_editor();
+}
 
 void TForm1::Button8Click() {
     show_missing_editor();
     ShowUserDataStatus();
 }
 
-void TForm1::Button6Click() { close(); }
+void TForm1::Button6Click() {
+    close();
+}
 
 void TForm1::ComboBox1Change(int index) {
     set_page_tag(connection_page, 1);
@@ -403,7 +415,9 @@ void TForm1::ComboBox1Change(int index) {
     current_port_selection = index;
 }
 
-void TForm1::ComboBox2Change(int index) { current_bps_selection = index; }
+void TForm1::ComboBox2Change(int index) {
+    current_bps_selection = index;
+}
 
 void TForm1::RadioButton1Click() {
     const bool serial = RadioButton1->isChecked();
@@ -412,7 +426,9 @@ void TForm1::RadioButton1Click() {
     Edit1->setEnabled(RadioButton2->isChecked());
 }
 
-void TForm1::TabSheet3Show() { Label4->setText(QString()); }
+void TForm1::TabSheet3Show() {
+    Label4->setText(QString());
+}
 
 void TForm1::ShowUserDataStatus() {
     const std::uint64_t now = platform::current_file_time();
@@ -437,8 +453,8 @@ void TForm1::ShowUserDataStatus() {
     if (platform::file_attributes("satell.txt").exists) {
         const std::uint64_t written = platform::file_last_write_time("satell.txt");
         const QDate date = utc_date_of(written);
-        Label15->setText(QString::fromStdString(
-            "Last modified: " + date_text(date.year(), date.month(), date.day())));
+        Label15->setText(QString::fromStdString("Last modified: " +
+                                                date_text(date.year(), date.month(), date.day())));
         if (static_cast<std::int64_t>(now) < static_cast<std::int64_t>(written) + seven_days) {
             set_normal_color(Label15);
         } else {

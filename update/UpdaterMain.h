@@ -36,7 +36,7 @@ extern TForm1* Form1;
 
 // Status sink on the main window's status line: every text replaces the last.
 class LBTextReceiver final : public TextReceiver {
-public:
+  public:
     ~LBTextReceiver() override = default;
     void SetColor(TColor color) override;
     void SetText(std::string text) override;
@@ -45,7 +45,7 @@ public:
 
 // Progress sink on the main window's progress bar.
 class ProgressUpdateGauge final : public ProgressUpdate {
-public:
+  public:
     void Update(double current, double done, double total) override;
     std::string ProgressText(double current, double done, double total) override;
 };
@@ -53,7 +53,7 @@ public:
 // The main window lends its two socket components to the link.
 class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     Q_OBJECT
-public:
+  public:
     explicit TForm1(QWidget* parent = nullptr);
     ~TForm1() override;
 
@@ -65,10 +65,10 @@ public:
 
     static void ClientSocket1Read(platform::ClientSocket& sender);
     static void ClientSocket2Read(platform::ClientSocket& sender);
-    static void ClientSocket1Error(platform::ClientSocket& sender,
-                                   platform::SocketErrorKind kind, int& error_code);
-    static void ClientSocket2Error(platform::ClientSocket& sender,
-                                   platform::SocketErrorKind kind, int& error_code);
+    static void ClientSocket1Error(platform::ClientSocket& sender, platform::SocketErrorKind kind,
+                                   int& error_code);
+    static void ClientSocket2Error(platform::ClientSocket& sender, platform::SocketErrorKind kind,
+                                   int& error_code);
 
     void FormCreate();
     void FormStorage1RestorePlacement();
@@ -93,12 +93,12 @@ public:
     void RadioButton1Click();
     void TabSheet3Show();
 
-protected:
+  protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
-private:
+  private:
     bool placement_restored_ = false;
     bool update_running_ = false;
     int page_tag(int index) const;

@@ -20,4 +20,6 @@ void TCloseQueryForm::Button1Click() {
     if (Form1 != nullptr) Form1->close();
 }
 
-void TCloseQueryForm::Button2Click() { close(); }
+void TCloseQueryForm::Button2Click() {
+    close();
+}

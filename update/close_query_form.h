@@ -9,7 +9,7 @@
 
 class TCloseQueryForm final : public QDialog, public Ui::TCloseQueryForm {
     Q_OBJECT
-public:
+  public:
     explicit TCloseQueryForm(QWidget* parent = nullptr);
 
     // "&Yes": both stop flags set, the dialog closed, the main window asked again.

@@ -17,8 +17,8 @@
 #include "platform/file_info.h"
 #include "platform/settings.h"
 #include "update/UpdaterMain.h"
-#include "update/firmware_version.h"
 #include "update/file_selection.h"
+#include "update/firmware_version.h"
 #include "update/package_version.h"
 #include "update/text_helpers.h"
 #include "update/upgrade_authorization.h"
@@ -101,8 +101,8 @@ std::string product_name_of(const std::string& reply) {
 
 std::string version_text(const char* format, const firmware_version& v) {
     char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<int>(v.major),
-                  static_cast<int>(v.minor), static_cast<int>(v.build));
+    std::snprintf(text, sizeof text, format, static_cast<int>(v.major), static_cast<int>(v.minor),
+                  static_cast<int>(v.build));
     return text;
 }
 
@@ -123,7 +123,7 @@ std::string make_touch_command() {
 }
 
 class normal_update_run {
-public:
+  public:
     normal_update_run(const update_choices& choices, platform::ClientSocket* socket,
                       TextReceiver& status, ProgressUpdate& progress)
         : choices_(choices), socket_(socket), status_(status), progress_(progress) {
@@ -135,7 +135,7 @@ public:
         return outcome_;
     }
 
-private:
+  private:
     const update_choices& choices_;
     platform::ClientSocket* socket_;
     TextReceiver& status_;
@@ -323,8 +323,8 @@ private:
             say(red, "Backup software running. Starting update.");
             make_backup_copy_ = false;
         } else if (is_upgrade_) {
-            say(green, version_text("Software version %d.%d.%d running. Starting update.",
-                                    installed_));
+            say(green,
+                version_text("Software version %d.%d.%d running. Starting update.", installed_));
         } else {
             say(red, version_text("Software version %d.%d.%d running.", installed_));
             if (choices_.firmware &&
@@ -343,7 +343,8 @@ private:
         progress_.step = 0.0;
 
         bool all_present = true;
-        if (choices_.firmware) files_to_send_ = read_install_file_list("filelist.txt", &all_present);
+        if (choices_.firmware)
+            files_to_send_ = read_install_file_list("filelist.txt", &all_present);
 
         for (int i = 0; i < data_item_count; ++i) {
             data_sizes_[i] =

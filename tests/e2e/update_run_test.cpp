@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "demo_package.h"
 #include "link/Comutil.h"
 #include "link/block_request_upload.h"
 #include "link/filepacker_reader.h"
@@ -30,7 +32,6 @@
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
-#include "demo_package.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ const std::string completion_text =
 // Every text shown on the status line with the colour it was shown in; each
 // text also reaches the window, as in a real run.
 class RecordingStatus final : public TextReceiver {
-public:
+  public:
     explicit RecordingStatus(TextReceiver& window) : window_(window) {}
     void SetColor(TColor color) override {
         color_ = color;
@@ -79,14 +80,14 @@ public:
     }
     std::vector<std::pair<TColor, std::string>> shown;
 
-private:
+  private:
     TextReceiver& window_;
     TColor color_ = black;
 };
 
 // The progress of the run, passed on to the window's bar.
 class RecordingProgress final : public ProgressUpdate {
-public:
+  public:
     explicit RecordingProgress(ProgressUpdate& window) : window_(window) {}
     void Update(double fraction, double done, double all) override {
         fractions.push_back(fraction);
@@ -97,12 +98,12 @@ public:
     }
     std::vector<double> fractions;
 
-private:
+  private:
     ProgressUpdate& window_;
 };
 
 class UpdateRunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         previous_dir = QDir::currentPath();
@@ -170,8 +171,8 @@ protected:
     }
 
     // Ticks the items: firmware, then asteroids, comets, satellites, UTC.
-    void tick(bool firmware, bool asteroids = false, bool comets = false,
-              bool satellites = false, bool utc = false) {
+    void tick(bool firmware, bool asteroids = false, bool comets = false, bool satellites = false,
+              bool utc = false) {
         form->CheckBox1->setChecked(firmware);
         form->CheckBox3->setChecked(asteroids);
         form->CheckBox2->setChecked(comets);
@@ -266,7 +267,8 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     EXPECT_TRUE(status->saw(green, "Software version 2.14.14 running. Starting update."));
     EXPECT_TRUE(status->saw(blue, "updating firmware..."));
     EXPECT_TRUE(status->saw(black, "Update completed. Rebooting...\n"));
-    EXPECT_EQ(status->shown.back(), std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
     EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
     EXPECT_EQ(progress->fractions.back(), 1.0);
     EXPECT_TRUE(exit_allowed);
@@ -305,8 +307,16 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
     tick(false, false, true, false, true);
     const std::string comets(3000, 'c');
     const std::string utc(900, 'u');
-    { QFile f("comet.dat"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(comets.data(), 3000); }
-    { QFile f("user_utc.bin"); ASSERT_TRUE(f.open(QIODevice::WriteOnly)); f.write(utc.data(), 900); }
+    {
+        QFile f("comet.dat");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(comets.data(), 3000);
+    }
+    {
+        QFile f("user_utc.bin");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(utc.data(), 900);
+    }
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
@@ -376,24 +386,49 @@ const std::string proceed_anyway =
 INSTANTIATE_TEST_SUITE_P(
     Refusals, RefusalTest,
     ::testing::Values(
-        RefusalCase{"IncompatibleProduct", "2.14.14", {"2.15.0", "OTHER#2.9.9|\r\n", false}, "no",
-                    {MessageAnswer::Ok}, {cannot_use}},
-        RefusalCase{"DowngradeRefused", "2.16.0", {"2.15.0", "KX1#2.9.9|\r\n", false}, "no",
+        RefusalCase{"IncompatibleProduct",
+                    "2.14.14",
+                    {"2.15.0", "OTHER#2.9.9|\r\n", false},
+                    "no",
+                    {MessageAnswer::Ok},
+                    {cannot_use}},
+        RefusalCase{"DowngradeRefused",
+                    "2.16.0",
+                    {"2.15.0", "KX1#2.9.9|\r\n", false},
+                    "no",
                     {MessageAnswer::Ok},
                     {"The firmware installed in the mount cannot be downgraded\nto version 2.15. "
                      "Please use another version."}},
-        RefusalCase{"SameVersionAnsweredNo", "2.15.0", {"2.15.0", "KX1#2.9.9|\r\n", false}, "no",
-                    {MessageAnswer::No}, {proceed_anyway}},
-        RefusalCase{"DowngradeAllowedButAnsweredNo", "2.16.0",
-                    {"2.15.0", "KX1#2.9.9|\r\n", false}, "yes#", {MessageAnswer::No},
+        RefusalCase{"SameVersionAnsweredNo",
+                    "2.15.0",
+                    {"2.15.0", "KX1#2.9.9|\r\n", false},
+                    "no",
+                    {MessageAnswer::No},
                     {proceed_anyway}},
-        RefusalCase{"MissingPackageFile", "2.14.14", {"2.15.0", "KX1#2.9.9|\r\n", true}, "no",
+        RefusalCase{"DowngradeAllowedButAnsweredNo",
+                    "2.16.0",
+                    {"2.15.0", "KX1#2.9.9|\r\n", false},
+                    "yes#",
+                    {MessageAnswer::No},
+                    {proceed_anyway}},
+        RefusalCase{"MissingPackageFile",
+                    "2.14.14",
+                    {"2.15.0", "KX1#2.9.9|\r\n", true},
+                    "no",
                     {MessageAnswer::Ok},
                     {"Unable to find the new firmware files,\nor some files are missing.\nThe "
                      "update will be aborted."}},
-        RefusalCase{"MissingDataFileAnsweredNo", "2.14.14", {}, "no", {MessageAnswer::No},
+        RefusalCase{"MissingDataFileAnsweredNo",
+                    "2.14.14",
+                    {},
+                    "no",
+                    {MessageAnswer::No},
                     {"Unable to find the asteroids file.\nContinue anyway?"}},
-        RefusalCase{"FirmwareTooOldForTheLan", "2.1.9", {}, "no", {MessageAnswer::Ok},
+        RefusalCase{"FirmwareTooOldForTheLan",
+                    "2.1.9",
+                    {},
+                    "no",
+                    {MessageAnswer::Ok},
                     {"The installed firmware version does not support upgrade via LAN "
                      "connection. Retry with the RS232 connection."}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -452,18 +487,13 @@ TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
     // The stand-in keeps the typed password out of its transcript.
     const std::vector<std::string> expected_lines = {
         // First fallback: login, each line twice, then a restart of the program.
-        "root",
-        "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
+        "root", "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
         "mv -f /belvekem/belvekem.new /belvekem/belvekem", "",
         "mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5", "",
         "mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5", "",
-        "chmod a+wx /belvekem/belvekem", "",
-        "chmod a+wx /belvekem/belvekem", "",
-        "init 3",
+        "chmod a+wx /belvekem/belvekem", "", "chmod a+wx /belvekem/belvekem", "", "init 3",
         // Second fallback: login, date and reboot typed; no installation script.
-        "root",
-        "chmod a+wx /belvekem/belvekem",
-        "touch -t 200001010000.00 /belvekem/belvekem",
+        "root", "chmod a+wx /belvekem/belvekem", "touch -t 200001010000.00 /belvekem/belvekem",
         "reboot"};
     EXPECT_EQ(box->transcript().lines(), expected_lines);
     EXPECT_EQ(count("#:reboot#"), 0);
@@ -589,11 +619,11 @@ struct VersionCase {
     const char* name;
     std::string installed;
     bool start_on_backup;
-    int product_queries;      // "#:GVZ#" and "#:DOWNASK2.15.0#" each
-    int location_removals;    // shell "rm -f /location.dat"
-    int backup_copies;        // shell "cp" of the program
-    int time_reloads;         // "#:reloadti#" after the UTC upload
-    const char* protocol;     // how the files travel
+    int product_queries;    // "#:GVZ#" and "#:DOWNASK2.15.0#" each
+    int location_removals;  // shell "rm -f /location.dat"
+    int backup_copies;      // shell "cp" of the program
+    int time_reloads;       // "#:reloadti#" after the UTC upload
+    const char* protocol;   // how the files travel
     const char* first_status;
 };
 
@@ -633,19 +663,18 @@ TEST_P(VersionRulesTest, OverSerial) {
 
 INSTANTIATE_TEST_SUITE_P(
     Firmware, VersionRulesTest,
-    ::testing::Values(
-        VersionCase{"Old142", "1.4.2", false, 0, 1, 1, 0, "DOWNLOAD",
-                    "Software version 1.4.2 running. Starting update."},
-        VersionCase{"Old143", "1.4.3", false, 0, 0, 1, 0, "DOWNLOAD",
-                    "Software version 1.4.3 running. Starting update."},
-        VersionCase{"Before299", "2.9.8", false, 0, 0, 1, 0, "DOWNLOAD",
-                    "Software version 2.9.8 running. Starting update."},
-        VersionCase{"Before21318", "2.13.17", false, 1, 0, 1, 0, "DOWNLOAD",
-                    "Software version 2.13.17 running. Starting update."},
-        VersionCase{"From21318", "2.13.18", false, 1, 0, 1, 1, "DOWNLOAD",
-                    "Software version 2.13.18 running. Starting update."},
-        VersionCase{"BackupRunning", "2.14.14", true, 1, 0, 0, 1, "DOWNLOAD",
-                    "Backup software running. Starting update."}),
+    ::testing::Values(VersionCase{"Old142", "1.4.2", false, 0, 1, 1, 0, "DOWNLOAD",
+                                  "Software version 1.4.2 running. Starting update."},
+                      VersionCase{"Old143", "1.4.3", false, 0, 0, 1, 0, "DOWNLOAD",
+                                  "Software version 1.4.3 running. Starting update."},
+                      VersionCase{"Before299", "2.9.8", false, 0, 0, 1, 0, "DOWNLOAD",
+                                  "Software version 2.9.8 running. Starting update."},
+                      VersionCase{"Before21318", "2.13.17", false, 1, 0, 1, 0, "DOWNLOAD",
+                                  "Software version 2.13.17 running. Starting update."},
+                      VersionCase{"From21318", "2.13.18", false, 1, 0, 1, 1, "DOWNLOAD",
+                                  "Software version 2.13.18 running. Starting update."},
+                      VersionCase{"BackupRunning", "2.14.14", true, 1, 0, 0, 1, "DOWNLOAD",
+                                  "Backup software running. Starting update."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateRunTest, ProgressSharesFollowTheFileSizes) {
@@ -692,6 +721,106 @@ TEST_F(UpdateRunTest, ProgressSharesFollowTheFileSizes) {
     EXPECT_NE(std::find_if(f.begin(), at, near(4000.0 / 6048)), at);
     EXPECT_EQ(f.back(), 1.0);
     EXPECT_DOUBLE_EQ(progress->total, 6048.0 / 1024);
+}
+
+TEST_F(UpdateRunTest, TheLogRotationScriptIsSentByteForByte) {
+    const std::string script = log_rotation_script;
+    EXPECT_EQ(script.size(), 652u);
+    EXPECT_EQ(md5_hex(script), "759e40f3d7f4be6d32986a447eebad74");
+    EXPECT_EQ(script.find_first_of("#:\r\n"), std::string::npos);
+}
+
+TEST_F(UpdateRunTest, TheProgramDateComesFromTheLocalProgramFile) {
+    write_package();
+    {
+        QFile f("belvekem");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        // Local time; the date is taken to two seconds.
+        ASSERT_TRUE(f.setFileTime(QDateTime(QDate(2019, 3, 7), QTime(9, 5, 43)),
+                                  QFileDevice::FileModificationTime));
+    }
+    start_box("2.14.14");
+    start_window();
+    choose_lan();
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    EXPECT_EQ(count("#:system0touch -t 201903070905.42 /belvekem/belvekem#"), 1);
+}
+
+TEST_F(UpdateRunTest, AControllerThatAnswersNothingUsefulIsRefused) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.silent_commands = {"argv0", "GVN", "GVZ", "GVP", "DOWNASK"};
+    start_box("2.14.14", options);
+    start_window();
+    choose_lan();
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    // No answer reads as the backup program with version 0.0.0 and no product.
+    EXPECT_EQ(count("#:GVZ#"), 0);
+    EXPECT_EQ(count("#:GVP#"), 1);
+    expect_boxes(
+        {"This firmware version cannot be used to update this mount.\nPlease use "
+         "another version."});
+    EXPECT_TRUE(uploads().empty());
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(UpdateRunTest, AControllerThatRebootsDuringAnUploadEndsTheRun) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_serial(7);
+    tick(true);
+    bool rebooted = false;
+    const int hook = clock.add_pump_hook([&] {
+        if (!rebooted && count("#:DOWNLOAD#") > 0) {
+            rebooted = true;
+            box->controller().reboot();
+        }
+    });
+    update_now();
+    clock.remove_hook(hook);
+
+    ASSERT_TRUE(rebooted);
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Fatal error: unable to download. Please retry.")));
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(UpdateRunTest, BackStaysDisabledWhileTheRunGoesOn) {
+    write_package();
+    start_box("2.15.0");
+    start_window();
+    choose_lan();
+    tick(true);
+    bool checked = false;
+    // The window is activated again when a box closes during the run.
+    const int hook = clock.add_pump_hook([&] {
+        if (checked || count("#:GVP#") == 0) return;
+        checked = true;
+        form->FormActivate();
+        EXPECT_FALSE(form->Button4->isEnabled());
+        EXPECT_FALSE(form->Button1->isEnabled());
+    });
+    dialogs.answer(MessageAnswer::Yes);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+    clock.remove_hook(hook);
+
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(status->saw(red, "Software version 2.15.0 running."));
+    EXPECT_TRUE(status->saw(green, "Starting update."));
+    EXPECT_EQ(count("#:system0cp /belvekem/belvekem /belvekem/belvekem.backup#"), 0);
+    EXPECT_TRUE(buttons_enabled());
 }
 
 }  // namespace

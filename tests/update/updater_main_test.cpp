@@ -13,11 +13,11 @@
 
 #include "link/block_request_upload.h"
 #include "platform/file_time.h"
-#include "tools/package_writer.h"
 #include "platform/settings.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
 #include "platform/testing/scripted_dialogs.h"
+#include "tools/package_writer.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
 #include "update/package_version.h"
@@ -85,7 +85,7 @@ void write_user_utc(int year, int month, int day) {
 }
 
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QSettings("Kestrion", "Updater").clear();
         ASSERT_TRUE(folder.isValid());
@@ -133,7 +133,9 @@ protected:
     std::unique_ptr<TCloseQueryForm> close_query;
 };
 
-QColor text_color(const QWidget* w) { return w->palette().color(QPalette::WindowText); }
+QColor text_color(const QWidget* w) {
+    return w->palette().color(QPalette::WindowText);
+}
 
 TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheInitialStates) {
     start({"ttyS0"});
@@ -344,8 +346,8 @@ TEST_F(MainWindowTest, UtcLabelShowsTheLastObservationAndItsAge) {
         const char* text;
         bool red;
     } cases[] = {
-        {2026, 3, 28, "Last update: 2026-03-28", true},   // six calendar months back
-        {2026, 4, 1, "Last update: 2026-04-01", false},   // five, whatever the day
+        {2026, 3, 28, "Last update: 2026-03-28", true},  // six calendar months back
+        {2026, 4, 1, "Last update: 2026-04-01", false},  // five, whatever the day
         {2025, 12, 31, "Last update: 2025-12-31", true},
         {2026, 9, 14, "Last update: 2026-09-14", false},
     };
