@@ -823,4 +823,49 @@ TEST_F(UpdateRunTest, BackStaysDisabledWhileTheRunGoesOn) {
     EXPECT_TRUE(buttons_enabled());
 }
 
+TEST_F(UpdateRunTest, TheFirstFallbackAlsoRemovesTheLocationFileWhenTheShellWouldNot) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.shell_never_answers = true;
+    start_box("1.4.2", options);
+    start_window();
+    choose_serial(3);
+    tick(true);
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(count("#:system0rm -f /location.dat#"), 2);
+    const std::vector<std::string> lines = box->transcript().lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "rm -f /location.dat"), 2);
+    const auto init = std::find(lines.begin(), lines.end(), "init 3");
+    ASSERT_NE(init, lines.end());
+    EXPECT_EQ(*(init - 2), "rm -f /location.dat");
+}
+
+TEST_F(UpdateRunTest, DataOnlyLanRunNeedsNoSpeedSearch) {
+    write_package();
+    // Without the firmware item an up-to-date box is not asked about.
+    start_box("2.15.0");
+    start_window();
+    choose_lan();
+    tick(false, false, false, true);
+    {
+        QFile f("satell.txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ISS (ZARYA)\r\n");
+    }
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(file("/satell.txt"), "ISS (ZARYA)\r\n");
+    EXPECT_EQ(count("#:reboot#"), 0);
+    EXPECT_TRUE(box->transcript().commands(Channel::Serial).empty());
+    EXPECT_TRUE(status->saw(red, "Software version 2.15.0 running."));
+    EXPECT_TRUE(status->saw(green, "Starting update."));
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+}
+
 }  // namespace
