@@ -65,6 +65,8 @@ TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     form->RadioButton1->setChecked(true);
     form->RadioButton1Click();
     form->CheckBox1->setChecked(true);
+    form->CheckBox2->setChecked(true);
+    write_file("comet.dat", "comet catalogue");
     dialogs.answer(MessageAnswer::Ok);
     form->PageControl1->setCurrentIndex(4);
     form->Button1->click();
@@ -74,6 +76,7 @@ TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
     EXPECT_EQ(read_file(root + "/belvekem/belvekem"), demo_package::new_program);
     EXPECT_EQ(read_file(root + "/belvekem/belvekem.backup"), old_program);
+    EXPECT_EQ(read_file(root + "/comet.dat"), "comet catalogue");
     box.stop();
     const auto commands = box.transcript_commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "#:SB0#"), commands.end());

@@ -238,12 +238,19 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     start_box("2.14.14");
     start_window();
     choose_lan();
-    tick(true);
+    tick(true, true);
+    {
+        QFile f("asteroid.dat");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("asteroid catalogue");
+    }
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
     expect_boxes({completion_text});
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
+    EXPECT_EQ(file("/asteroid.dat"), "asteroid catalogue");
+    EXPECT_TRUE(status->saw(blue, "updating asteroids..."));
     EXPECT_EQ(count("!#"), 1);
     EXPECT_EQ(count("#:GVZ#"), 1);
     EXPECT_EQ(count("#:DOWNASK2.15.0#"), 1);
