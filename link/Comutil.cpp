@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -76,8 +77,13 @@ void invalidate_port() {
 
 bool open_serial_port(const char* name, std::uint32_t bps, std::uint32_t timeout_ms) {
     link_state.is_socket = false;
-    link_state.port = platform::make_serial_port();
-    if (!link_state.port->open(name)) {
+    // The new port tries its open while a port this link still holds stays
+    // open, so that the link's own port is refused like one held by anyone;
+    // the earlier port is then let go rather than left held with no handle.
+    std::unique_ptr<platform::SerialPort> candidate = platform::make_serial_port();
+    const bool opened = candidate->open(name);
+    link_state.port = std::move(candidate);
+    if (!opened) {
         invalidate_port();
         return false;
     }

@@ -61,6 +61,17 @@ TEST_F(SerialLinkTest, APortThatCannotBeHadIsRefusedAndNotHeldAfterwards) {
     }
 }
 
+TEST_F(SerialLinkTest, ThePortTheLinkStillHoldsIsRefusedAndLetGo) {
+    ASSERT_TRUE(open_serial());
+    EXPECT_FALSE(open_serial());
+    EXPECT_EQ(line().opens, 1);
+    EXPECT_FALSE(line().held);
+    EXPECT_FALSE(purge_input());
+    EXPECT_TRUE(close_link());
+    // Free again for the next open.
+    EXPECT_TRUE(open_serial());
+}
+
 TEST_F(SerialLinkTest, CloseBeforeAnyOpenAndTwiceInARowGivesTrue) {
     EXPECT_TRUE(close_link());
     ASSERT_TRUE(open_serial());
