@@ -42,19 +42,18 @@ bool greeting_matches(const std::string& greeting, std::uint32_t size,
 }
 
 // Sends the file's bytes as 1024-byte pieces with a 1 ms pause after every send
-// call. Gives false when the user's abort stopped it before the end of the file.
+// call. Gives false when the user's abort was noted, also in the last piece:
+// like every other upload, a stream that has seen the flag fails.
 bool stream_file(UploadSource& source, std::uint32_t size, TextReceiver& status,
                  ProgressUpdate& progress) {
     std::array<std::uint8_t, piece_size> piece{};
     std::uint64_t sent = 0;
-    std::uint64_t read_total = 0;
     bool abort_noted = false;
     std::uint32_t last = platform::tick_count();
     const double total = size == 0 ? 1.0 : static_cast<double>(size);
     while (!abort_noted) {
         const std::uint32_t got = source.read(piece.data(), piece_size);
         if (got == 0) break;
-        read_total += got;
         std::uint32_t done = 0;
         while (done < got) {
             if (transfer_abort_requested) abort_noted = true;
@@ -71,7 +70,7 @@ bool stream_file(UploadSource& source, std::uint32_t size, TextReceiver& status,
         }
         if (transfer_abort_requested) abort_noted = true;
     }
-    return !abort_noted || read_total >= size;
+    return !abort_noted;
 }
 
 // Reads the data channel's answer up to its '#'; "Downloaded" confirms the file.
@@ -134,9 +133,11 @@ bool send_file(bool allow_stream, const std::function<bool()>& stream,
     const bool streamed = fast_transfer_allowed;
     if (streamed && stream()) return true;
     fast_transfer_allowed = false;
-    // The user's abort ended the stream: the file is not sent again. A flag
-    // left from an earlier upload does not count when no stream ran.
-    if (streamed && transfer_abort_requested) return false;
+    // The user asked to stop: the file is not sent (again). Only the exit
+    // confirmation sets the flag, so a flag still set when no stream ran is
+    // the same request and must not be swallowed by the block upload, which
+    // clears it.
+    if (transfer_abort_requested) return false;
     return blocks();
 }
 

@@ -205,11 +205,24 @@ TEST_F(StreamUploadTest, HandshakeFailures) {
 }
 
 TEST_F(StreamUploadTest, UserAbortFinishesThePieceAndFails) {
-    peer.on_stream_bytes = [](std::size_t bytes) {
-        if (bytes >= 1500) transfer_abort_requested = true;
+    struct Case {
+        std::size_t size;
+        std::size_t abort_after;  // stream bytes received when the user confirms
+        std::size_t received;
     };
-    EXPECT_FALSE(stream(10000));
-    EXPECT_EQ(peer.received.size(), 2048U) << "the piece in progress is finished";
+    // The last case: the abort comes during the last piece, the file arrives
+    // whole and the controller confirms it, yet the upload has seen the flag.
+    const std::vector<Case> cases = {{10000, 1500, 2048}, {1000, 1, 1000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        transfer_abort_requested = false;
+        peer.on_stream_bytes = [&c](std::size_t bytes) {
+            if (bytes >= c.abort_after) transfer_abort_requested = true;
+        };
+        EXPECT_FALSE(stream(c.size, "/d.bin", "644"));
+        EXPECT_EQ(peer.received.size(), c.received) << "the piece in progress is finished";
+        EXPECT_EQ(peer.commands.find("#:system0"), std::string::npos) << "no permission step";
+    }
 }
 
 TEST_F(StreamUploadTest, StalledDataChannelSkipsPiecesAndTheAnswerDecides) {
@@ -284,13 +297,28 @@ TEST_F(DispatchTest, UserAbortDuringTheStreamSendsNothingMore) {
 }
 
 TEST_F(DispatchTest, SerialLinkGoesStraightToTheBlockUpload) {
-    // Also a flag left set by an earlier upload does not stop it.
-    transfer_abort_requested = true;
     close_link();
     ASSERT_TRUE(open_serial(100, 115200));
     send(true);
     EXPECT_TRUE(line().written.starts_with("#:DOWNLOAD#")) << line().written;
     EXPECT_EQ(peer.commands.find(":DOWNNEF"), std::string::npos);
+}
+
+TEST_F(DispatchTest, AbortConfirmedBeforeTheDispatchSendsNothing) {
+    // The user confirmed leaving between two uploads: the block upload must
+    // not clear that request and send the file anyway.
+    for (const bool serial : {false, true}) {
+        SCOPED_TRACE(serial ? "serial link" : "socket link, stream not allowed");
+        if (serial) {
+            close_link();
+            ASSERT_TRUE(open_serial(100, 115200));
+        }
+        transfer_abort_requested = true;
+        EXPECT_FALSE(send(serial));
+        EXPECT_TRUE(transfer_abort_requested);
+        EXPECT_TRUE(peer.commands.empty()) << peer.commands;
+        EXPECT_TRUE(line().written.empty()) << line().written;
+    }
 }
 
 }  // namespace
