@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "link/filepacker_reader.h"
+#include "platform/file_info.h"
 
 LocalFileSource::LocalFileSource(std::string path) : path_(std::move(path)) {}
 
@@ -12,6 +13,9 @@ LocalFileSource::~LocalFileSource() {
 
 bool LocalFileSource::open() {
     close();
+    // A folder opens for reading here but yields no bytes and no true size:
+    // it would go up as an empty file and be reported as sent.
+    if (platform::file_attributes(path_).directory) return false;
     file_ = std::fopen(path_.c_str(), "rb");
     return file_ != nullptr;
 }

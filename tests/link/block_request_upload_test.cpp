@@ -325,9 +325,14 @@ TEST_F(BlockRequestUploadTest, StartsByClearingAnEarlierAbort) {
 }
 
 TEST_F(BlockRequestUploadTest, MissingSourceOrUnwritableLinkShowsNothing) {
-    EXPECT_FALSE(download_local_file(folder.filePath("none").toStdString(), "/d", {}, status,
-                                     progress, false));
-    EXPECT_TRUE(line().written.empty());
+    // A controller ready to take an empty file must not get a folder as one.
+    peer.turns = {request(0), request(1), mark('E') + "#"};
+    for (const QString& source : {folder.filePath("none"), folder.path()}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_FALSE(
+            download_local_file(source.toStdString(), "/d", {}, status, progress, false));
+        EXPECT_TRUE(line().written.empty());
+    }
     line().stall_writes = true;
     EXPECT_FALSE(upload(5));
     EXPECT_TRUE(status.texts.empty());
