@@ -1,8 +1,6 @@
 #include "utc_conversion.h"
 
-#include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +13,7 @@
 #include "timedata/file_handle.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
+#include "update/text_helpers.h"
 
 namespace {
 
@@ -79,20 +78,6 @@ bool holds_at(std::string_view line, std::size_t column, std::string_view text) 
     return from_column(line, column).substr(0, text.size()) == text;
 }
 
-// printf's "%<width>.<decimals>f" without the process locale, which the GUI
-// toolkit sets from the environment and which could turn the point into a
-// comma that no reader of these files expects.
-std::string fixed(double value, int width, int decimals) {
-    std::array<char, 400> buffer{};
-    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                      std::chars_format::fixed, decimals);
-    std::string text(buffer.data(), result.ec == std::errc() ? result.ptr : buffer.data());
-    if (text.size() < static_cast<std::size_t>(width)) {
-        text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
-    }
-    return text;
-}
-
 bool write_text(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
@@ -137,10 +122,10 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
         std::snprintf(date, sizeof date, "%04d %2d %2d ", static_cast<int>(year), month,
                       static_cast<int>(day));
         std::string span = date;
-        span += tai_utc == std::trunc(tai_utc) ? fixed(tai_utc, 10, 0) + "        "
-                                               : fixed(tai_utc, 17, 6) + " ";
-        span += fixed(rate == 0.0 ? 0.0 : mjd0, 7, 0) + " ";
-        span += rate == 0.0 ? std::string("  0        ") : fixed(rate, 11, 7) + " ";
+        span += tai_utc == std::trunc(tai_utc) ? format_double(tai_utc, "%10.0f        ")
+                                               : format_double(tai_utc, "%17.6f ");
+        span += format_double(rate == 0.0 ? 0.0 : mjd0, "%7.0f ");
+        span += rate == 0.0 ? std::string("  0        ") : format_double(rate, "%11.7f ");
         span += "\r\n";
         if (!write_text(output.get(), span)) return file_message("can't write ", span_text_path);
     }
@@ -237,13 +222,13 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         if (row == nullptr) return "invalid UTC data table\n";
         const double deltat = row->seconds + tt_minus_tai - ut1_utc;
         const double decimal_year = (mjd - mjd_of_j2000) / 365.25 + 2000.0;
-        if (!write_text(output.get(),
-                        fixed(decimal_year, 13, 8) + "         " + fixed(deltat, 10, 4) + "\r\n")) {
+        if (!write_text(output.get(), format_double(decimal_year, "%13.8f         ") +
+                                          format_double(deltat, "%10.4f\r\n"))) {
             return write_error;
         }
         if (!first && std::fabs(deltat - previous_deltat) > largest_deltat_step) {
-            return "inconsistent leap seconds at " + fixed(decimal_year, 13, 8) +
-                   ". Try updating time files.\n";
+            return format_double(decimal_year,
+                                 "inconsistent leap seconds at %13.8f. Try updating time files.\n");
         }
         previous_deltat = deltat;
         first = false;
