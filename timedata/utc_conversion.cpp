@@ -9,6 +9,7 @@
 
 #include "catalogues/decimal_text.h"
 #include "catalogues/fixed_columns.h"
+#include "platform/file_info.h"
 #include "timedata/builtin_deltat_table.h"
 #include "timedata/file_handle.h"
 #include "timedata/time_conv.h"
@@ -78,13 +79,22 @@ bool holds_at(std::string_view line, std::size_t column, std::string_view text) 
     return from_column(line, column).substr(0, text.size()) == text;
 }
 
+// Opens a file that the conversion reads. A folder opens like an empty file
+// here; it counts as a file that cannot be opened, so that a folder given in
+// place of tai-utc.dat or finals.data is reported instead of converting to
+// data without leap seconds or without observations.
+file_handle open_input(const std::string& path) {
+    if (platform::file_attributes(path).directory) return nullptr;
+    return file_handle(std::fopen(path.c_str(), "rb"));
+}
+
 bool write_text(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
 // Phase A: one span line per tai-utc.dat line; empty text on success.
 std::string write_span_text(const std::string& tai_utc_path, const std::string& span_text_path) {
-    file_handle input(std::fopen(tai_utc_path.c_str(), "rb"));
+    file_handle input = open_input(tai_utc_path);
     if (!input) return file_message("can't open ", tai_utc_path);
     file_handle output(std::fopen(span_text_path.c_str(), "wb"));
     if (!output) return file_message("can't write ", span_text_path);
@@ -164,7 +174,7 @@ const leap_second_row* row_in_force(const std::vector<leap_second_row>& table, s
 // Phase B, first step: the whole seconds of every span, from the span text file.
 bool read_leap_second_table(const std::string& span_text_path,
                             std::vector<leap_second_row>& table) {
-    file_handle input(std::fopen(span_text_path.c_str(), "rb"));
+    file_handle input = open_input(span_text_path);
     if (!input) return false;
     std::string line;
     while (read_line(input.get(), line, longest_line)) {
@@ -181,7 +191,7 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
     if (!read_leap_second_table(span_text_path, table)) {
         return file_message("unable to open file ", span_text_path);
     }
-    file_handle finals(std::fopen(finals_path.c_str(), "rb"));
+    file_handle finals = open_input(finals_path);
     if (!finals) return file_message("unable to open file ", finals_path);
     file_handle output(std::fopen(deltat_text_path.c_str(), "wb"));
     if (!output) return file_message("unable to open file ", deltat_text_path);
@@ -256,7 +266,7 @@ std::string_view token_at(const std::vector<std::string_view>& list, std::size_t
 
 // Phase C, spans: up to a line of year 0 or the end of the file.
 bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& spans) {
-    file_handle input(std::fopen(span_text_path.c_str(), "rb"));
+    file_handle input = open_input(span_text_path);
     if (!input) return false;
     std::string line;
     while (read_line(input.get(), line, longest_span_line)) {
@@ -277,7 +287,7 @@ bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& sp
 // Phase C, DeltaT rows: every line whose first token is a number (year 0
 // included); the comment lines, which begin with an apostrophe, are skipped.
 bool read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
-    file_handle input(std::fopen(deltat_text_path.c_str(), "rb"));
+    file_handle input = open_input(deltat_text_path);
     if (!input) return false;
     std::string line;
     while (read_line(input.get(), line, longest_line)) {

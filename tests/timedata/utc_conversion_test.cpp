@@ -362,6 +362,8 @@ TEST_F(UtcConversionTest, FailureMessages) {
     const std::string tai = sample_path("tai-utc.dat");
     const std::string finals = sample_path("finals2000A.data.1992-head");
     const std::string no_dir = path("no/such/folder/file");
+    // A folder opens like an empty file here; it must not pass for one.
+    const std::string folder = dir_.path().toStdString();
     const std::string line = lines_of(sample("tai-utc.dat"))[0];
     ASSERT_EQ(line.size(), 80U);
     const auto replaced = [&line](const std::string& from, const std::string& to) {
@@ -378,6 +380,8 @@ TEST_F(UtcConversionTest, FailureMessages) {
     } cases[] = {
         {"no tai-utc.dat", "", finals, path("none.dat"), span_path(), deltat_path(), output_path(),
          "can't open " + path("none.dat") + "\n"},
+        {"tai-utc.dat is a folder", "", finals, folder, span_path(), deltat_path(), output_path(),
+         "can't open " + folder + "\n"},
         {"span file", "", finals, tai, no_dir, deltat_path(), output_path(),
          "can't write " + no_dir + "\n"},
         {"79 characters", line.substr(0, 79) + "\n", finals, bad_tai, span_path(), deltat_path(),
@@ -394,6 +398,8 @@ TEST_F(UtcConversionTest, FailureMessages) {
          deltat_path(), output_path(), "invalid MJD0 in file " + bad_tai + "\n"},
         {"no finals.data", "", path("none.data"), tai, span_path(), deltat_path(), output_path(),
          "unable to open file " + path("none.data") + "\n"},
+        {"finals.data is a folder", "", folder, tai, span_path(), deltat_path(), output_path(),
+         "unable to open file " + folder + "\n"},
         {"DeltaT file", "", finals, tai, span_path(), no_dir, output_path(),
          "unable to open file " + no_dir + "\n"},
         {"finals from 1973", "", sample_path("finals.all.1973-head"), tai, span_path(),
