@@ -35,8 +35,6 @@ constexpr int last_page = 4;
 // Seven days in 100 ns units: the age from which the satellite file is old.
 constexpr std::int64_t seven_days = 6048000000000LL;
 
-constexpr TColor red = 0xFF;
-
 // Texts with CR LF line ends, which a form file cannot keep.
 constexpr const char* cabling_text =
     "Please connect a RS-232 pin-to-pin (not null-modem) cable between your PC and the control "
@@ -442,7 +440,7 @@ void TForm1::ShowUserDataStatus() {
         const int months_behind =
             (today.year() - observed.year) * 12 + (today.month() - observed.month);
         if (months_behind >= 6) {
-            set_text_color(Label14, color_of(red));
+            set_text_color(Label14, color_of(color_red));
         } else {
             set_normal_color(Label14);
         }
@@ -458,7 +456,7 @@ void TForm1::ShowUserDataStatus() {
         if (static_cast<std::int64_t>(now) < static_cast<std::int64_t>(written) + seven_days) {
             set_normal_color(Label15);
         } else {
-            set_text_color(Label15, color_of(red));
+            set_text_color(Label15, color_of(color_red));
         }
     } else {
         Label15->setText("No user data");

@@ -47,11 +47,6 @@ const char* const log_rotation_script =
 
 namespace {
 
-constexpr TColor black = 0x000000;
-constexpr TColor green = 0x008000;
-constexpr TColor red = 0x0000FF;
-constexpr TColor blue = 0xFF0000;
-
 // Time-out of every command written and every reply read in the run.
 constexpr std::uint32_t command_timeout_ms = 5000;
 constexpr std::uint32_t reply_max_bytes = 256;
@@ -254,7 +249,7 @@ class normal_update_run {
             // On this system a port is named by its device; only a missing
             // selection makes it invalid.
             if (!choices_.port || choices_.port->empty()) {
-                return fail(red, "Fatal error: invalid COM port selected\n");
+                return fail(color_red, "Fatal error: invalid COM port selected\n");
             }
             port_name_ = *choices_.port;
             std::int32_t wanted = start_bps;
@@ -272,18 +267,18 @@ class normal_update_run {
         status_.SetText("Connecting...\n");
         if (rs232_) {
             if (!open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_speed_))) {
-                return fail(red, "Fatal error: cannot re-open COM port\n");
+                return fail(color_red, "Fatal error: cannot re-open COM port\n");
             }
         } else if (!connect_lan()) {
             if (exit_allowed) return quit();
-            return fail(red, "Fatal error: cannot connect to socket\n");
+            return fail(color_red, "Fatal error: cannot connect to socket\n");
         }
         if (exit_allowed) return quit();
 
         if (link_speed_ > 0) {
-            say(black, "Communication OK at " + std::to_string(link_speed_) + " bps\n");
+            say(color_black, "Communication OK at " + std::to_string(link_speed_) + " bps\n");
         } else {
-            say(black, "Communication OK\n");
+            say(color_black, "Communication OK\n");
         }
 
         identify();
@@ -320,13 +315,13 @@ class normal_update_run {
 
         make_backup_copy_ = true;
         if (backup_running_) {
-            say(red, "Backup software running. Starting update.");
+            say(color_red, "Backup software running. Starting update.");
             make_backup_copy_ = false;
         } else if (is_upgrade_) {
-            say(green,
+            say(color_green,
                 version_text("Software version %d.%d.%d running. Starting update.", installed_));
         } else {
-            say(red, version_text("Software version %d.%d.%d running.", installed_));
+            say(color_red, version_text("Software version %d.%d.%d running.", installed_));
             if (choices_.firmware &&
                 platform::message_box("The control box firmware has a version number\ngreater "
                                       "or equal to this update. Proceed anyway?",
@@ -335,7 +330,7 @@ class normal_update_run {
                 return fail();
             }
             make_backup_copy_ = false;
-            say(green, "Starting update.");
+            say(color_green, "Starting update.");
         }
 
         progress_.base = 0.0;
@@ -366,7 +361,7 @@ class normal_update_run {
             outcome_.data_ticked[i] = false;
         }
 
-        say(black, "Checking files");
+        say(color_black, "Checking files");
         files_to_send_ = select_files_to_install(firmware_version_to_string(installed_),
                                                  product_tag_, files_to_send_, false);
 
@@ -432,13 +427,13 @@ class normal_update_run {
     update_ending second_half() {
         bool rm_failed = false;
         if (choices_.firmware) {
-            say(blue, "updating firmware...");
+            say(color_blue, "updating firmware...");
             for (const install_files& file : files_to_send_) {
                 progress_.step = share_of(file.size);
                 if (!send_package_file(stream_allowed_, package_file_name, package_key(),
                                        file.entry, file.destination, file.permission, status_,
                                        progress_, old_protocol_)) {
-                    return fail(red, download_error);
+                    return fail(color_red, download_error);
                 }
                 advance_base();
             }
@@ -456,11 +451,11 @@ class normal_update_run {
         for (int i = 0; i < data_item_count; ++i) {
             if (!outcome_.data_ticked[i]) continue;
             progress_.step = share_of(data_sizes_[i]);
-            say(blue, data_items[i].step_title);
+            say(color_blue, data_items[i].step_title);
             if (!send_local_file(stream_allowed_, data_items[i].local_file,
                                  data_items[i].controller_path, "", status_, progress_,
                                  old_protocol_)) {
-                return fail(red, download_error);
+                return fail(color_red, download_error);
             }
             if (i == utc_item && installed_ >= reload_time_from) {
                 send_text("#:reloadti#", command_timeout_ms);
@@ -509,9 +504,9 @@ class normal_update_run {
         link_speed_ = find_controller_and_set_speed(port_name_.c_str(), link_speed_, status_);
         if (link_speed_ < 0) return fail();
         if (!open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_speed_))) {
-            return fail(red, "Fatal error: cannot re-open COM port\n");
+            return fail(color_red, "Fatal error: cannot re-open COM port\n");
         }
-        say(black, "Communication OK at " + std::to_string(link_speed_) + " bps\n");
+        say(color_black, "Communication OK at " + std::to_string(link_speed_) + " bps\n");
         return std::nullopt;
     }
 
@@ -536,7 +531,7 @@ class normal_update_run {
             send_reboot_command = false;
         }
         show_progress(progress_.base + 0.2 * progress_.step);
-        say(black, "Update completed. Rebooting...\n");
+        say(color_black, "Update completed. Rebooting...\n");
         if (send_reboot_command) send_text("#:reboot##:reboot##:reboot#", command_timeout_ms);
         platform::sleep_ms(500);
         close();
@@ -559,12 +554,12 @@ class normal_update_run {
     std::optional<update_ending> ending_for(const std::string& reply) {
         if (reply == main_program_reply) {
             show_progress(1.0);
-            say(green, "Transfer successfully accomplished.\n");
+            say(color_green, "Transfer successfully accomplished.\n");
             return complete();
         }
         if (reply == backup_program_reply) {
             show_progress(1.0);
-            say(red, "Transfer unsuccessful, running the backup software. Please retry.\n");
+            say(color_red, "Transfer unsuccessful, running the backup software. Please retry.\n");
             return backup_ending();
         }
         return std::nullopt;
@@ -577,7 +572,7 @@ class normal_update_run {
         const std::uint32_t start = platform::tick_count();
         for (int poll = 0; poll < wait_polls; ++poll) {
             if (const auto ending = ending_for(reply_to("#:argv0#", true))) return *ending;
-            say(black, "Waiting...\n");
+            say(color_black, "Waiting...\n");
             show_wait_progress(start);
         }
         return silent();
@@ -613,7 +608,7 @@ class normal_update_run {
                 platform::sleep_ms(500);
                 close();
             }
-            say(black, "Waiting...\n");
+            say(color_black, "Waiting...\n");
             show_wait_progress(start);
         }
         return silent();
@@ -627,9 +622,9 @@ class normal_update_run {
         progress_.step = share_of(finishing_share_bytes);
         show_progress(progress_.base + progress_.step);
         if (link_speed_ == 0 || link_speed_ == 9600) {
-            say(green, "Transfer successfully accomplished.\n");
+            say(color_green, "Transfer successfully accomplished.\n");
         } else {
-            say(red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
+            say(color_red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
         }
         return complete();
     }
