@@ -13,9 +13,10 @@ namespace platform {
 namespace {
 
 // stat() of a file we can open for reading, as the program's callers expect
-// an unreadable file to count as missing.
+// an unreadable file to count as missing. Non-blocking, so that a named pipe
+// in place of a data file cannot stall the window.
 bool readable_stat(const std::string& name, struct stat& st) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fstat(fd, &st) == 0;
     ::close(fd);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <pty.h>
 #include <unistd.h>
 
@@ -48,6 +49,15 @@ TEST(FileInfoTest, SizesTimesAndMissingFiles) {
     LocalTime local;
     ASSERT_TRUE(file_last_write_local_time(full, local));
     EXPECT_GE(local.year, 2020);
+}
+
+TEST(FileInfoTest, ANamedPipeNeverBlocks) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("asteroid.dat").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // No writer ever opens the pipe: a blocking open would hang here.
+    EXPECT_EQ(file_size(fifo), 0);
+    EXPECT_NE(file_last_write_time(fifo), 0u);
 }
 
 TEST(FileInfoTest, FileTimeEpoch) {
