@@ -12,6 +12,9 @@
 namespace {
 
 constexpr std::uint64_t max_package_size = std::numeric_limits<std::uint32_t>::max();
+// The install list is read in lines of at most this many characters; a longer
+// line would come back in pieces, each taken as a record of its own.
+constexpr std::size_t max_install_list_line = 255;
 
 void append_u32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((value >> shift) & 0xFF);
@@ -99,6 +102,10 @@ std::string install_list_line(const std::string& entry, const std::string& desti
     std::string line = entry + "," + destination;
     for (const std::string* field : {&md5, &permission, &products}) {
         if (!field->empty()) line += "," + *field;
+    }
+    if (line.size() > max_install_list_line) {
+        error = "line of " + entry + " is longer than 255 characters";
+        return {};
     }
     return line + "\r\n";
 }

@@ -30,8 +30,9 @@ std::string md5_hex(const std::string& data);
 
 // One line of the install list "filelist.txt", ended by CR LF. The list
 // cannot hold an empty field before a filled one (the later fields would move
-// forward), nor a field with ',', CR or LF: such a line gives an empty result
-// and the reason in error.
+// forward), nor a field with ',', CR or LF, nor more than 255 characters
+// before its line end: such a line gives an empty result and the reason in
+// error.
 std::string install_list_line(const std::string& entry, const std::string& destination,
                               const std::string& md5, const std::string& permission,
                               const std::string& products, std::string& error);

@@ -53,6 +53,11 @@ TEST(PackageWriterTest, InstallListLines) {
         {"e", "d", "", "*", "", ""},
         {"e", "d,e", "m", "", "", ""},
         {"e", "", "", "", "", ""},
+        // The reader takes at most 255 characters as one line: one more would
+        // cut the destination and turn its end into a record of its own.
+        {"e", std::string(253, 'd'), "", "", "", "e," + std::string(253, 'd') + "\r\n"},
+        {"e", std::string(254, 'd'), "", "", "", ""},
+        {"e", "/d", std::string(32, 'm'), "644", std::string(214, 'p'), ""},
     };
     for (const auto& c : cases) {
         std::string error;
@@ -125,6 +130,7 @@ TEST_F(PackageToolTest, ExplainsItselfAndRefusesBadRequests) {
         {{"--folder", "fw", "--permission", "b=*"}, 1},
         {{"--folder", "fw", "--install-to", "/d", "filelist.txt=a"}, 1},
         {{"-o", "no/such/dir/p.dat", "x=a"}, 1},
+        {{"--folder", "fw", "--install-to", QString(300, 'd')}, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(run(c.arguments), c.status) << c.arguments.join(' ').toStdString();
