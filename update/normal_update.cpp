@@ -161,18 +161,16 @@ class normal_update_run {
         status_.SetText(text);
     }
 
-    std::string reply_to(const char* command, bool purge_before) {
-        if (purge_before) purge_input();
-        send_text(command, command_timeout_ms);
+    std::string read_one_reply() {
         char reply[reply_max_bytes + 1];
         read_reply(reply, '#', reply_max_bytes, command_timeout_ms);
         return reply;
     }
 
-    std::string read_one_reply() {
-        char reply[reply_max_bytes + 1];
-        read_reply(reply, '#', reply_max_bytes, command_timeout_ms);
-        return reply;
+    std::string reply_to(const char* command, bool purge_before) {
+        if (purge_before) purge_input();
+        send_text(command, command_timeout_ms);
+        return read_one_reply();
     }
 
     // A shell step: a second try only when the first got no answer.
