@@ -251,6 +251,9 @@ void TForm1::showEvent(QShowEvent* e) {
         Edit1->setText(QString::fromStdString(*text));
     }
     FormStorage1RestorePlacement();
+    // The start counts as an activation even where no window manager ever
+    // activates the window: the buttons and the labels are right at once.
+    FormActivate();
 }
 
 void TForm1::FormStorage1RestorePlacement() {

@@ -161,6 +161,19 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheInitialStates) {
     EXPECT_TRUE(form->Button3->isEnabled());
 }
 
+// A desktop without a window manager may never activate the window: the
+// first showing alone must already apply the navigation rule and the labels.
+TEST_F(MainWindowTest, TheFirstShowingSetsTheButtonsAndLabelsWithoutActivation) {
+    write_file("satell.txt", "ISS\r\n");
+    serial.line("ttyS0");
+    form = std::make_unique<TForm1>();
+    Form1 = form.get();
+    form->show();
+    EXPECT_FALSE(form->Button4->isEnabled());
+    EXPECT_TRUE(form->Button3->isEnabled());
+    EXPECT_TRUE(form->Label15->text().startsWith("Last modified: "));
+}
+
 TEST_F(MainWindowTest, NavigationFollowsThePageTags) {
     start({"ttyS0"});
     go_to_page(2);
