@@ -6,8 +6,9 @@
 #include "platform/dialogs.h"
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // The application's name only: a display name would be appended to every
+    // window's and message box's title ("Warning — Zanterv2").
     setApplicationName("Zanterv2");
-    setApplicationDisplayName("Zanterv2");
     // Qt takes the whole locale from the environment; numbers in the files the
     // program reads and writes always use a decimal point.
     std::setlocale(LC_NUMERIC, "C");

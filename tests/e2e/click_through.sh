@@ -48,6 +48,10 @@ pids+=($program)
 window=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kestrion control box update$' | head -n1) ||
   fail "the main window did not appear"
 sleep 1
+# The title a window manager shows is the window's own caption, nothing added.
+title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+[ "$(title "$window")" = "Kestrion control box update" ] ||
+  fail "the main window's title reads \"$(title "$window")\""
 
 # Positions inside the main window (its layout is fixed).
 click() {
@@ -62,6 +66,7 @@ click 300 196   # "Update Now"
 box=$(timeout 120 xdotool search --sync --onlyvisible --name '^Update completed$' | head -n1) ||
   fail "no completion box"
 sleep 0.5
+[ "$(title "$box")" = "Update completed" ] || fail "the completion box's title reads \"$(title "$box")\""
 import -display "$DISPLAY" -window root "$artifacts/update_page.png"
 xdotool windowfocus --sync "$box" key Return
 
