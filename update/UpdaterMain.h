@@ -87,7 +87,6 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     void Button6Click();
     void Button7Click();
     void Button8Click();
-    void Label12DblClick();
     void ComboBox1Change(int index);
     void ComboBox2Change(int index);
     void RadioButton1Click();
