@@ -345,6 +345,34 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
     EXPECT_DOUBLE_EQ(progress->fractions.back(), 1.0);
 }
 
+TEST_F(UpdateRunTest, ADataOnlySerialRunThatCannotSwitchBackStillCompletes) {
+    write_package();
+    start_box("2.14.14");
+    start_window();
+    choose_serial(7);
+    tick(false, false, true);
+    {
+        QFile f("comet.dat");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("comets");
+    }
+    // Another program takes the port once the catalogue is on the box.
+    const int hook = clock.add_time_hook([this] {
+        if (uploaded("/comet.dat")) serial.line(device).held_elsewhere = true;
+    });
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+    clock.remove_hook(hook);
+
+    expect_boxes({completion_text});
+    EXPECT_EQ(file("/comet.dat"), "comets");
+    EXPECT_EQ(status->shown.back(),
+              std::make_pair(red, std::string("Transfer completed, cannot switch back comm speed "
+                                              "to 9600 bps.\n")));
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+}
+
 struct RefusalCase {
     const char* name;
     std::string installed;
@@ -570,6 +598,34 @@ TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
     EXPECT_GT(clock.total_advanced_ms(), 620000u);
 }
 
+TEST_F(UpdateRunTest, TheSerialWaitPollsOnAfterAConfirmedExit) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.no_return_after_reboot = true;
+    start_box("2.14.14", options);
+    start_window();
+    choose_serial(7);
+    tick(true);
+    const int hook = clock.add_pump_hook([this] {
+        if (!exit_allowed && count("#:reboot#") > 0) {
+            form->Button6Click();
+            close_query->Button1Click();
+        }
+    });
+    update_now();
+    clock.remove_hook(hook);
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(std::count(status->shown.begin(), status->shown.end(),
+                         std::make_pair(black, std::string("Waiting...\n"))),
+              300);
+    EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
+    EXPECT_EQ(form->ProgressBar1->value(), 100);
+    EXPECT_TRUE(buttons_enabled());
+    // 300 polls, each waiting out the 5000 ms reply time-out.
+    EXPECT_GT(clock.total_advanced_ms(), 300u * 5000u);
+}
+
 TEST_F(UpdateRunTest, ConfirmingTheExitDuringTheLanWaitQuits) {
     write_package();
     start_box("2.14.14");
@@ -598,9 +654,15 @@ TEST_F(UpdateRunTest, ALanAddressWithoutControllerGivesUpAfterFourAttempts) {
     start_window();
     choose_lan();
     form->Edit1->setText("10.0.9.2");
+    int attempts = 0;
+    network.listen("10.0.9.2", 3490, [&](const std::shared_ptr<platform::testing::FakePeerEnd>&) {
+        ++attempts;
+        return false;
+    });
     tick(true);
     update_now();
 
+    EXPECT_EQ(attempts, 4);
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: cannot connect to socket\n")));
     EXPECT_TRUE(buttons_enabled());
