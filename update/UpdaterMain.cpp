@@ -18,6 +18,7 @@
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "timedata/utc_bin.h"
+#include "update/cabling_picture.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
@@ -143,6 +144,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     setFixedSize(size());
     Label2->setText(cabling_text);
     Label10->setText(update_page_text);
+    Image2->setPixmap(cabling_picture(Image2->contentsRect().size()));
     PageControl1->tabBar()->hide();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 

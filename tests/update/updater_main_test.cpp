@@ -152,6 +152,7 @@ TEST_F(MainWindowTest, StartsOnTheWelcomePageWithTheInitialStates) {
     EXPECT_EQ(form->ComboBox1->currentText(), "ttyS0");
     EXPECT_EQ(form->ComboBox2->currentText(), "115200");
     EXPECT_EQ(form->TabSheet2->property("Tag").toInt(), 1);
+    EXPECT_FALSE(form->Image2->pixmap().isNull()) << "the cabling page shows an empty frame";
     EXPECT_EQ(form->Label10->text().toStdString(),
               "Press \"Update Now\" to start.\r\n\r\nDuring the update process, please do not "
               "turn off the PC or the control box. If the transfer is interrupted, the scope "
