@@ -164,9 +164,13 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(Button6, &QPushButton::clicked, this, &TForm1::Button6Click);
     connect(Button7, &QPushButton::clicked, this, &TForm1::Button7Click);
     connect(Button8, &QPushButton::clicked, this, &TForm1::Button8Click);
-    for (QCheckBox* box : {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5}) {
-        connect(box, &QCheckBox::toggled, this, &TForm1::ItemSelectionChanged);
-    }
+    // Toggled, not clicked: a box ticked by the stored settings or unticked by
+    // the update run changes the items page's Tag as well.
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TForm1::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::toggled, this, &TForm1::CheckBox3Click);
+    connect(CheckBox4, &QCheckBox::toggled, this, &TForm1::CheckBox4Click);
+    connect(CheckBox5, &QCheckBox::toggled, this, &TForm1::CheckBox5Click);
     connect(ComboBox1, &QComboBox::activated, this, &TForm1::ComboBox1Change);
     connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
@@ -339,6 +343,22 @@ void TForm1::PageControl1Change() {
 
 void TForm1::ItemSelectionChanged() {
     PageControl1Change();
+}
+
+void TForm1::CheckBox1Click() {
+    ItemSelectionChanged();
+}
+void TForm1::CheckBox2Click() {
+    ItemSelectionChanged();
+}
+void TForm1::CheckBox3Click() {
+    ItemSelectionChanged();
+}
+void TForm1::CheckBox4Click() {
+    ItemSelectionChanged();
+}
+void TForm1::CheckBox5Click() {
+    ItemSelectionChanged();
 }
 
 void TForm1::Button4Click() {

@@ -76,6 +76,11 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     void FormActivate();
     void PageControl1Change();
     void ItemSelectionChanged();
+    void CheckBox1Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void CheckBox5Click();
     void ShowUserDataStatus();
     void FormCloseQuery(bool& can_close);
 
