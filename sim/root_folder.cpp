@@ -209,7 +209,8 @@ bool RootFolder::change_mode(const std::string& path, unsigned mask, char op,
         m &= ~mask;
     else
         m = mask;
-    m |= 0600U;
+    // A folder must also stay searchable, or every file below it is lost to the stand-in.
+    m |= QFileInfo(q(*host)).isDir() ? 0700U : 0600U;
     return QFile::setPermissions(q(*host), to_qt(m));
 }
 

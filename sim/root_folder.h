@@ -44,8 +44,8 @@ class RootFolder {
     bool set_modified(const std::string& path, int year, int month, int day, int hour, int minute,
                       int second, const std::string& cwd = "/");
     // Adds ('+'), removes ('-') or sets ('=') the permission bits in mask
-    // (octal, as chmod counts them). The owner keeps read and write, so the
-    // stand-in can still manage its own files.
+    // (octal, as chmod counts them). The owner keeps read and write (and
+    // search on a folder), so the stand-in can still manage its own files.
     bool change_mode(const std::string& path, unsigned mask, char op, const std::string& cwd = "/");
     std::optional<unsigned> mode(const std::string& path, const std::string& cwd = "/") const;
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -101,6 +103,82 @@ TEST_F(Shell, LogRotationLineMakesWeeklyRotationsDaily) {
               "daily \nrotate 4\n# weekly here stays\ndaily x\n");
     EXPECT_FALSE(root.exists("/etc/logrotate.conf.new"));
     EXPECT_EQ(sim::ShellInterpreter::log_rotation_line().size(), 652U);
+}
+
+TEST_F(Shell, LinksAndOddNamesNeverLeadOutOfTheRoot) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(root.write("/belvekem/belvekem", "program"));
+    QFile secret(outside.path() + "/secret");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("secret");
+    secret.close();
+    const QString in = dir.path();
+    const QString up = QDir(in).relativeFilePath(outside.path());
+    ASSERT_TRUE(QFile::link(outside.path(), in + "/abs"));
+    ASSERT_TRUE(QFile::link(up, in + "/rel"));
+    ASSERT_TRUE(QFile::link(outside.path() + "/secret", in + "/absfile"));
+    ASSERT_TRUE(QFile::link(up + "/secret", in + "/relfile"));
+
+    const std::string lines[] = {
+        "cp /abs/secret /copy",
+        "cp rel/secret /copy",
+        "cp /absfile /copy",
+        "cp relfile /copy",
+        "mv -f /absfile /copy",
+        "mv -f relfile /copy",
+        "mv -f /rel /copy",
+        "cp /belvekem/belvekem /abs/new",
+        "cp /belvekem/belvekem rel/new",
+        "cp /belvekem/belvekem /absfile",
+        "cp /belvekem/belvekem /relfile",
+        "mv -f /belvekem/belvekem /abs",
+        "mv -f /belvekem/belvekem rel/",
+        "mv -f /belvekem/belvekem /relfile",
+        "md5sum /belvekem/belvekem > /abs/new",
+        "md5sum /belvekem/belvekem > relfile",
+        "touch -t 201903070905.42 /abs/new",
+        "touch -t 201903070905.42 relfile",
+        "chmod 777 /absfile",
+        "chmod 777 rel/secret",
+        "rm /abs/secret",
+        "rm rel/secret",
+        "cd /abs",
+        "cd rel",
+        "cp /belvekem/belvekem ../new",
+        std::string("cp /belvekem/belvekem /a\0b", 27),
+    };
+    for (const std::string& line : lines) {
+        EXPECT_NE(run(line).status, 0) << line;
+        EXPECT_EQ(cwd, "/") << line;
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"secret"});
+    ASSERT_TRUE(secret.open(QIODevice::ReadOnly));
+    EXPECT_EQ(secret.readAll(), "secret");
+    EXPECT_EQ(QFile::permissions(secret.fileName()) & QFileDevice::ExeOther, 0);
+    EXPECT_FALSE(root.exists("/copy"));
+    EXPECT_EQ(root.read("/belvekem/belvekem").value_or(""), "program");
+
+    // Bytes that are no text still name a file inside the root.
+    EXPECT_EQ(run("cp /belvekem/belvekem /odd\xff\xfe\x01name").status, 0);
+    EXPECT_EQ(root.read("/odd\xff\xfe\x01name").value_or(""), "program");
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"secret"});
+}
+
+TEST_F(Shell, ChmodLeavesFoldersUsable) {
+    // The controller's shell runs as root, whom no permission bit stops; the
+    // stand-in must not lock itself out of its own folders either.
+    ASSERT_TRUE(root.write("/belvekem/belvekem", "program"));
+    EXPECT_EQ(run("chmod a-x /belvekem").status, 0);
+    EXPECT_EQ(run("chmod 000 /").status, 0);
+    EXPECT_EQ(run("chmod 0644 /belvekem").status, 0);
+    EXPECT_EQ(root.mode("/").value_or(0) & 0700U, 0700U);
+    EXPECT_EQ(root.mode("/belvekem").value_or(0), 0744U);
+    EXPECT_EQ(root.read("/belvekem/belvekem").value_or(""), "program");
+    EXPECT_TRUE(root.write("/belvekem/belvekem.new", "new"));
+    EXPECT_EQ(run("mv -f /belvekem/belvekem.new /belvekem/belvekem").status, 0);
+    EXPECT_EQ(root.read("/belvekem/belvekem").value_or(""), "new");
 }
 
 }  // namespace
