@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <random>
 
 #include "platform/settings.h"
@@ -215,6 +216,91 @@ TEST(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
     ASSERT_TRUE(f.connect(address, 3490));
     f.write("#:argv0#");
     EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
+}
+
+std::string random_bytes(std::mt19937& random, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(random() & 0xFF));
+    return out;
+}
+
+// Random bytes on every channel and in every state that reads them
+// differently: the commands, a block upload, a stream, the serial console,
+// and the low-level program before and after its access code.
+TEST(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
+    FakeClock clock;
+    FakeSerialSystem serial;
+    FakeNetwork network;
+    QTemporaryDir outer;
+    const QString root = outer.path() + "/root";
+    ASSERT_TRUE(QDir().mkpath(root));
+    std::mt19937 random(1234);
+    {
+        sim::ControllerOptions o;
+        o.root = root.toStdString();
+        sim::FakeController box(o, {&serial, "ttyS0", &network, address});
+        box.install_main_program("2.14.14");
+        box.power_on();
+        for (int round = 0; round < 20; ++round) {
+            SocketClient c;
+            ASSERT_TRUE(c.connect(address, 3490));
+            c.write(round % 2 == 0 ? "#:DOWNLOAD#" : ":DOWNNEF3000,/streamed.dat#");
+            c.write(random_bytes(random, 3000));
+            SocketClient d;
+            if (d.connect(address, 3494, 200)) d.write(random_bytes(random, 3000));
+            c.read_for(100);
+            d.close();
+            c.close();
+        }
+        SerialClient line;
+        ASSERT_TRUE(line.open("ttyS0", 9600));
+        line.write("#:DOWNLOAD#" + random_bytes(random, 3000));
+        line.read_for(20000);
+        line.write("#:TERMINAL#");
+        line.close();
+        ASSERT_TRUE(line.open("ttyS0", 57600, 2000));
+        // A user name of noise, refused with an empty password, then the login.
+        std::string name = random_bytes(random, 3000);
+        name.erase(std::remove(name.begin(), name.end(), '\n'), name.end());
+        line.write(name + "\n\nroot\n" + platform::root_password() + "\n");
+        line.write(random_bytes(random, 3000) + "\ninit 3\n");
+        line.close();
+
+        ASSERT_TRUE(line.open("ttyS0", 9600));
+        line.read_for(1000);  // what the console said before the restart
+        line.write("#:GVN#");
+        EXPECT_EQ(line.read_until('#', 5000), "2.14.14#");
+        SocketClient f;
+        ASSERT_TRUE(f.connect(address, 3490));
+        f.write("#:argv0#");
+        EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
+    }
+    {
+        sim::ControllerOptions o;
+        o.root = root.toStdString();
+        o.low_level_window_ms = 600000;
+        sim::FakeController box(o, {&serial, "ttyS0", &network, address});
+        box.power_on();
+        const std::string enter = ":" + platform::low_level_access_code() + "#";
+        for (int round = 0; round < 20; ++round) {
+            SocketClient low;
+            ASSERT_TRUE(low.connect(address, 3493));
+            low.write(random_bytes(random, 2000));
+            low.write(enter + random_bytes(random, 2000));
+            low.read_for(100);
+            low.close();
+        }
+        SerialClient line;
+        ASSERT_TRUE(line.open("ttyS0", 9600));
+        line.write(random_bytes(random, 2000) + enter + random_bytes(random, 2000) + "#");
+        line.read_for(10000);
+        SocketClient low;
+        ASSERT_TRUE(low.connect(address, 3493));
+        low.write(enter + ":GVN#");
+        EXPECT_EQ(low.read_until('#', 5000), "EM1#");
+    }
+    EXPECT_EQ(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"root"});
 }
 
 }  // namespace
