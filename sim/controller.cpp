@@ -597,7 +597,7 @@ void Controller::file_command(Session& s, const std::string& verb) {
 
 void Controller::speed_switch(Session& s, const std::string& code_text) {
     const auto code = whole_number(code_text);
-    const std::uint32_t bps = code ? speed_of_code(static_cast<int>(*code)) : 0;
+    const std::uint32_t bps = code && *code <= 9 ? speed_of_code(static_cast<int>(*code)) : 0;
     if (bps == 0 || options_.faults.refuse_speed_switch) return send(s, "0");
     send(s, "1");
     if (s.channel == Channel::Serial) {

@@ -70,9 +70,15 @@ TEST_F(OverFakes, SpeedSwitchMovesTheLine) {
     line.write("#:SB6#");
     EXPECT_EQ(line.read_byte(5000).value_or(0), '1');
     EXPECT_EQ(box->controller().serial_bps(), 9600U);
-    line.write("#:SB3#");  // no speed has code 3
     line.close();
-    EXPECT_EQ(box->controller().serial_bps(), 9600U);
+    ASSERT_TRUE(line.open("ttyS0", 9600));
+    // Codes of no speed are refused: 3, and numbers that only wrap round to a code.
+    for (const std::string code : {"3", "4294967296", "4294967297"}) {
+        line.write("#:SB" + code + "#");
+        EXPECT_EQ(line.read_byte(5000).value_or(0), '0') << code;
+        EXPECT_EQ(box->controller().serial_bps(), 9600U) << code;
+    }
+    line.close();
 }
 
 TEST_F(OverFakes, RefusedSpeedSwitchKeepsTheSpeed) {
