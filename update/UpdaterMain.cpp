@@ -500,15 +500,13 @@ void TForm1::Button1Click() {
     choices.firmware = CheckBox1->isChecked();
     QCheckBox* const data_boxes[data_item_count] = {CheckBox3, CheckBox2, CheckBox4, CheckBox5};
     for (int i = 0; i < data_item_count; ++i) choices.data_ticked[i] = data_boxes[i]->isChecked();
+    choices.untick_data_item = [&data_boxes](int item) { data_boxes[item]->setChecked(false); };
 
     update_running_ = true;
     const update_outcome outcome =
         run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
     update_running_ = false;
 
-    for (int i = 0; i < data_item_count; ++i) {
-        if (!outcome.data_ticked[i]) data_boxes[i]->setChecked(false);
-    }
     if (outcome.ending != update_ending::quit) {
         Button1->setEnabled(true);
         Button4->setEnabled(true);

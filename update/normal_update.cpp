@@ -357,6 +357,7 @@ class normal_update_run {
             }
             data_sizes_[i] = 0;
             outcome_.data_ticked[i] = false;
+            if (choices_.untick_data_item) choices_.untick_data_item(i);
         }
 
         say(color_black, "Checking files");

@@ -7,6 +7,7 @@
 // applies the outcome (the unticked data boxes, the buttons, closing).
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,9 @@ struct update_choices {
     std::string address;
     bool firmware = true;
     std::array<bool, data_item_count> data_ticked{};
+    // Unticks a data item's box as soon as its missing file is answered "Yes",
+    // so that settings saved by an exit during the run no longer hold it.
+    std::function<void(int item)> untick_data_item;
 };
 
 enum class update_ending {

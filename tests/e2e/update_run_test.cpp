@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -476,8 +477,17 @@ TEST_F(UpdateRunTest, AMissingDataFileAnsweredYesIsDroppedAndUnticked) {
     tick(true, true);
     dialogs.answer(MessageAnswer::Yes);
     dialogs.answer(MessageAnswer::Ok);
+    // An exit confirmed later in the run saves the boxes as they are then.
+    std::optional<bool> ticked_after_question;
+    const int hook = clock.add_pump_hook([&] {
+        if (!ticked_after_question && dialogs.boxes().size() == 1) {
+            ticked_after_question = form->CheckBox3->isChecked();
+        }
+    });
     update_now();
+    clock.remove_hook(hook);
 
+    EXPECT_EQ(ticked_after_question, std::optional<bool>(false));
     expect_boxes({"Unable to find the asteroids file.\nContinue anyway?", completion_text});
     EXPECT_EQ(dialogs.boxes()[0].caption, "Error");
     EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::YesNo);
