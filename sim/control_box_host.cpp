@@ -1,6 +1,7 @@
 #include "control_box_host.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
@@ -53,10 +54,12 @@ bool ControlBoxHost::start() {
             return false;
         }
         if (!options_.serial_link.empty()) {
-            QFile::remove(QString::fromStdString(options_.serial_link));
-            if (!QFile::link(QString::fromStdString(pty_->device()),
-                             QString::fromStdString(options_.serial_link))) {
-                error_ = "cannot link " + options_.serial_link + " to " + pty_->device();
+            const QString link = QString::fromStdString(options_.serial_link);
+            // Only a link (one left by an earlier run) is replaced, never a file of the user's.
+            if (QFileInfo(link).isSymLink()) QFile::remove(link);
+            if (!QFile::link(QString::fromStdString(pty_->device()), link)) {
+                error_ = "cannot link " + options_.serial_link + " to " + pty_->device() +
+                         (QFileInfo::exists(link) ? ": something else is there" : "");
                 return false;
             }
         }

@@ -23,7 +23,8 @@ namespace sim {
 struct HostOptions {
     std::string address = "127.0.0.1";
     bool serial = true;
-    // A symbolic link to the pseudo-terminal, made (replacing a link) when not empty.
+    // A symbolic link to the pseudo-terminal, made when not empty; only a link already
+    // there is replaced.
     std::string serial_link;
     // Serial traffic at the byte rate of the line's speed, both ways.
     bool pace = false;

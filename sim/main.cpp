@@ -68,7 +68,10 @@ int main(int argc, char** argv) {
         "exit-with-stdin",
         "End when standard input closes, so that a test that dies takes its stand-in along.");
     const QCommandLineOption serial_link(
-        "serial-link", "Also make a symbolic link at this path to the pseudo-terminal.", "path");
+        "serial-link",
+        "Also make a symbolic link at this path to the pseudo-terminal; a link already there is "
+        "replaced, anything else is left alone and ends the start.",
+        "path");
     const QCommandLineOption pace(
         "pace", "Pace the serial traffic, both ways, to the byte rate of the line's speed.");
     const QCommandLineOption transcript(

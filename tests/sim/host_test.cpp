@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/testing/fake_client_socket.h"
@@ -170,6 +171,28 @@ TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
         back = again.connect(process.address(), 3490, 200);
     }
     EXPECT_TRUE(back);
+}
+
+TEST(ControlBoxProgram, SerialLinkReplacesALinkButNoFile) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("notes.txt");
+    QFile notes(file);
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("keep me");
+    notes.close();
+    sim::SimProcess refused({.arguments = {"--serial-link", file.toStdString()}});
+    EXPECT_FALSE(refused.start());
+    ASSERT_TRUE(notes.open(QIODevice::ReadOnly));
+    EXPECT_EQ(notes.readAll(), "keep me");
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+
+    // A link left by an earlier run is replaced.
+    const QString link = dir.filePath("ttyCONTROL");
+    ASSERT_TRUE(QFile::link(file, link));
+    sim::SimProcess process({.address = sim::private_loopback_address(1),
+                             .arguments = {"--serial-link", link.toStdString()}});
+    ASSERT_TRUE(process.start()) << process.error();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget().toStdString(), process.serial_device());
 }
 
 }  // namespace
