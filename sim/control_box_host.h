@@ -42,7 +42,6 @@ class ControlBoxHost : public QObject {
     bool start();
     const std::string& error() const { return error_; }
     std::string serial_device() const { return pty_ ? pty_->device() : std::string(); }
-    Controller& controller() { return controller_; }
     // Writes what is left of the transcript.
     void finish();
 

@@ -78,14 +78,12 @@ class Controller {
     bool listening(Channel port) const;
     std::uint32_t serial_bps() const { return serial_bps_; }
     Phase phase() const { return phase_; }
-    bool running_backup() const { return backup_; }
     // "/belvekem/belvekem" or "/belvekem/belvekem.backup".
     std::string running_program() const;
     // The version named on the first line of the running program's file, else the option's.
     std::string firmware_version() const;
     Transcript& transcript() { return transcript_; }
     RootFolder& files() { return files_; }
-    const ControllerOptions& options() const { return options_; }
 
   private:
     struct Session;
