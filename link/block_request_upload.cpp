@@ -20,21 +20,11 @@ constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t closing_reply_timeout_ms = 2000;
 constexpr std::uint32_t closing_reply_max = 256;
 
-std::uint32_t read_u32(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
-    return value;
-}
-
-void append_u32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
 // The answer record (length field and payload) to a request for block n.
 std::vector<std::uint8_t> build_answer(UploadSource& source, std::uint32_t size, std::uint32_t n,
                                        const std::string& destination, bool old_controller) {
     std::vector<std::uint8_t> payload;
-    append_u32(payload, n);
+    append_u32_le(payload, n);
     if (n == 0) {
         payload.insert(payload.end(), destination.begin(), destination.end());
         payload.push_back(0);
@@ -54,7 +44,7 @@ std::vector<std::uint8_t> build_answer(UploadSource& source, std::uint32_t size,
         }
     }
     std::vector<std::uint8_t> record;
-    append_u32(record, static_cast<std::uint32_t>(payload.size()));
+    append_u32_le(record, static_cast<std::uint32_t>(payload.size()));
     record.insert(record.end(), payload.begin(), payload.end());
     return record;
 }
@@ -90,7 +80,7 @@ bool download_file(UploadSource& source, const std::string& destination,
             continue;
         }
         silent_windows = 0;
-        const std::uint32_t length = read_u32(frame, 0);
+        const std::uint32_t length = read_u32_le(frame, 0);
         if (length == 1 && frame[4] == 'A') {
             status.SetColor(color_red);
             status.SetText("Transfer aborted by remote system\n");
@@ -106,7 +96,7 @@ bool download_file(UploadSource& source, const std::string& destination,
             status.SetText("Error: Command not received\n");
             return false;
         }
-        const std::uint32_t n = read_u32(frame, 4);
+        const std::uint32_t n = read_u32_le(frame, 4);
         report_progress(status, progress,
                         (static_cast<double>(n) + 1.0) / static_cast<double>(blocks));
         std::vector<std::uint8_t> answer =
@@ -132,10 +122,10 @@ bool receive_request_frame(std::vector<std::uint8_t>& frame) {
     const std::uint32_t decoded =
         receive_7bit_frame(frame, request_frame_max_bytes, request_window_ms);
     if (decoded < 8) return false;
-    const std::uint32_t length = read_u32(frame, 0);
+    const std::uint32_t length = read_u32_le(frame, 0);
     // A frame cut short must not have its CRC read from beyond what arrived.
     if (length > max_request_payload || decoded < length + 8) return false;
-    return compute_crc32(frame.data(), length + 4) == read_u32(frame, length + 4);
+    return compute_crc32(frame.data(), length + 4) == read_u32_le(frame, length + 4);
 }
 
 bool download_local_file(const std::string& local_path, const std::string& destination,

@@ -28,6 +28,16 @@ std::uint32_t compute_crc32(const std::uint8_t* bytes, std::uint32_t count) {
     return ~crc;
 }
 
+std::uint32_t read_u32_le(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = (value << 8) | bytes[offset + static_cast<std::size_t>(i)];
+    return value;
+}
+
+void append_u32_le(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
 std::vector<std::uint8_t> pack_7bit(std::span<const std::uint8_t> record) {
     const std::size_t bits = record.size() * 8;
     std::vector<std::uint8_t> groups((bits + 6) / 7);
@@ -80,12 +90,9 @@ bool send_7bit_frame(const std::uint8_t* bytes, std::uint32_t count) {
 
 bool send_data_frame(std::vector<std::uint8_t>& record) {
     if (record.size() < 4) return false;
-    std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = (length << 8) | record[static_cast<std::size_t>(i)];
-    record.resize(static_cast<std::size_t>(length) + 8);
-    const std::uint32_t crc = compute_crc32(record.data(), length + 4);
-    for (std::uint32_t i = 0; i < 4; ++i)
-        record[length + 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    const std::uint32_t length = read_u32_le(record, 0);
+    record.resize(static_cast<std::size_t>(length) + 4);
+    append_u32_le(record, compute_crc32(record.data(), length + 4));
     return send_7bit_frame(record.data(), length + 8);
 }
 

@@ -5,6 +5,7 @@
 // between a 0x00 start marker and a 0x01 end marker, so that the markers can
 // never occur inside a frame.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -12,6 +13,12 @@
 // Standard CRC-32 (reflected polynomial 0xEDB88320, initial value all ones,
 // final complement).
 std::uint32_t compute_crc32(const std::uint8_t* bytes, std::uint32_t count);
+
+// The 32-bit little-endian fields of a record (its length, the block number
+// and the CRC): the value at bytes[offset] to bytes[offset + 3], and one more
+// field appended.
+std::uint32_t read_u32_le(const std::vector<std::uint8_t>& bytes, std::size_t offset);
+void append_u32_le(std::vector<std::uint8_t>& bytes, std::uint32_t value);
 
 // The ceil(8 * count / 7) groups of a record: group i carries bits 7i to
 // 7i + 6 of the record (byte 0 first, each byte from its lowest bit up) in its
