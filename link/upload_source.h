@@ -12,7 +12,12 @@ class filepacker_reader_class;
 
 class UploadSource {
   public:
+    UploadSource() = default;
     virtual ~UploadSource() = default;
+    // A source holds an open file or package reader: it is never copied.
+    UploadSource(const UploadSource&) = delete;
+    UploadSource& operator=(const UploadSource&) = delete;
+
     // False when the file or the entry cannot be opened.
     virtual bool open() = 0;
     // Size in bytes of the open source.
@@ -30,8 +35,6 @@ class LocalFileSource final : public UploadSource {
   public:
     explicit LocalFileSource(std::string path);
     ~LocalFileSource() override;
-    LocalFileSource(const LocalFileSource&) = delete;
-    LocalFileSource& operator=(const LocalFileSource&) = delete;
 
     bool open() override;
     std::uint32_t size() override;
@@ -49,8 +52,6 @@ class PackageEntrySource final : public UploadSource {
   public:
     PackageEntrySource(std::string package_path, const std::string& key, std::string entry);
     ~PackageEntrySource() override;
-    PackageEntrySource(const PackageEntrySource&) = delete;
-    PackageEntrySource& operator=(const PackageEntrySource&) = delete;
 
     bool open() override;
     std::uint32_t size() override;
