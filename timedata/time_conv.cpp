@@ -22,7 +22,12 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
     return q;
 }
 
-// Lexicographic comparison of two dates: negative, 0 or positive.
+double decimal_year_of_jd(double jd) {
+    return (jd - jd_j2000) / days_per_year + 2000.0;
+}
+
+}  // namespace
+
 int compare_dates(std::int64_t y1, std::int64_t m1, std::int64_t d1, std::int64_t y2,
                   std::int64_t m2, std::int64_t d2) {
     if (y1 != y2) return y1 < y2 ? -1 : 1;
@@ -30,12 +35,6 @@ int compare_dates(std::int64_t y1, std::int64_t m1, std::int64_t d1, std::int64_
     if (d1 != d2) return d1 < d2 ? -1 : 1;
     return 0;
 }
-
-double decimal_year_of_jd(double jd) {
-    return (jd - jd_j2000) / days_per_year + 2000.0;
-}
-
-}  // namespace
 
 TIME_stamp::TIME_stamp(std::int32_t year_, std::uint16_t month_, std::uint16_t day_,
                        std::uint16_t hour_, std::uint16_t minute_, std::uint16_t second_,

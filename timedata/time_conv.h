@@ -12,6 +12,11 @@
 
 struct TUTCspan;
 
+// Lexicographic comparison of two calendar dates: negative when the first
+// lies before the second, 0 when they are equal, else positive.
+int compare_dates(std::int64_t y1, std::int64_t m1, std::int64_t d1, std::int64_t y2,
+                  std::int64_t m2, std::int64_t d2);
+
 // A calendar date and time of day. No member is range-checked.
 struct TIME_stamp {
     std::int32_t year = 0;

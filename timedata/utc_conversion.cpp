@@ -152,14 +152,6 @@ struct leap_second_row {
     std::int32_t seconds;
 };
 
-int compare_dates(std::int32_t y1, std::int32_t m1, std::int32_t d1, std::int32_t y2,
-                  std::int32_t m2, std::int32_t d2) {
-    if (y1 != y2) return y1 < y2 ? -1 : 1;
-    if (m1 != m2) return m1 < m2 ? -1 : 1;
-    if (d1 != d2) return d1 < d2 ? -1 : 1;
-    return 0;
-}
-
 // The row in force on a date: the last one not after it; null when none is.
 const leap_second_row* row_in_force(const std::vector<leap_second_row>& table, std::int32_t year,
                                     std::int32_t month, std::int32_t day) {
