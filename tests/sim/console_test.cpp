@@ -8,37 +8,22 @@
 #include <random>
 
 #include "platform/settings.h"
-#include "platform/testing/fake_client_socket.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/fake_serial_port.h"
-#include "sim/testing/fake_controller.h"
 #include "sim_clients.h"
+#include "stand_in_fixture.h"
 
 namespace {
 
-using platform::testing::FakeClock;
-using platform::testing::FakeNetwork;
-using platform::testing::FakeSerialSystem;
 using simtest::SerialClient;
 using simtest::SocketClient;
 using Kind = sim::TranscriptEntry::Kind;
 
 const std::string address = "10.1.2.5";
 
-class Box : public ::testing::Test {
+class Box : public simtest::StandInOnFakes {
   protected:
-    FakeClock clock;
-    FakeSerialSystem serial;
-    FakeNetwork network;
-    std::unique_ptr<sim::FakeController> box;
-    SerialClient line;
+    Box() : StandInOnFakes(address) {}
 
-    void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(
-            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
-        box->install_main_program("2.14.14");
-        box->power_on();
-    }
+    SerialClient line;
 };
 
 TEST_F(Box, ConsoleLogsInAndRunsTypedLines) {
@@ -144,22 +129,39 @@ TEST_F(Box, LowLevelProgramOverTheLanAndItsWindow) {
     EXPECT_FALSE(low_again.connect(address, 3493, 500));
 }
 
-TEST(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
-    FakeClock clock;
-    FakeSerialSystem serial;
-    FakeNetwork network;
+std::string random_bytes(std::mt19937& random, std::size_t n) {
+    std::string out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(random() & 0xFF));
+    return out;
+}
+
+// A stand-in kept in a root folder inside a folder of its own, where nothing
+// else may ever appear.
+class BoxRobustness : public simtest::StandInOnFakes {
+  protected:
+    BoxRobustness() : StandInOnFakes(address) {}
+
+    void SetUp() override { ASSERT_TRUE(QDir().mkpath(root)); }
+
+    sim::ControllerOptions rooted() const {
+        sim::ControllerOptions o;
+        o.root = root.toStdString();
+        return o;
+    }
+
+    QStringList outer_entries() const {
+        return QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
     QTemporaryDir outer;
     const QString root = outer.path() + "/root";
-    ASSERT_TRUE(QDir().mkpath(root));
-    sim::ControllerOptions o;
-    o.root = root.toStdString();
-    sim::FakeController box(o, {&serial, "ttyS0", &network, address});
-    box.install_main_program("2.14.14");
-    box.power_on();
+};
+
+TEST_F(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
+    start(rooted());
 
     std::mt19937 random(4711);
-    std::string noise;
-    for (int i = 0; i < 200000; ++i) noise.push_back(static_cast<char>(random() & 0xFF));
+    const std::string noise = random_bytes(random, 200000);
     const std::string malformed[] = {
         "#:#",
         ":#",
@@ -207,10 +209,9 @@ TEST(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
         e.write(std::string(10, 'x'));
         e.close();
     }
-    EXPECT_FALSE(box.files().exists("/half.dat"));
+    EXPECT_FALSE(box->files().exists("/half.dat"));
 
-    EXPECT_EQ(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"root"});
+    EXPECT_EQ(outer_entries(), QStringList{"root"});
     // Still serving.
     SocketClient f;
     ASSERT_TRUE(f.connect(address, 3490));
@@ -218,29 +219,13 @@ TEST(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
     EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
 }
 
-std::string random_bytes(std::mt19937& random, std::size_t n) {
-    std::string out;
-    for (std::size_t i = 0; i < n; ++i) out.push_back(static_cast<char>(random() & 0xFF));
-    return out;
-}
-
 // Random bytes on every channel and in every state that reads them
 // differently: the commands, a block upload, a stream, the serial console,
 // and the low-level program before and after its access code.
-TEST(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
-    FakeClock clock;
-    FakeSerialSystem serial;
-    FakeNetwork network;
-    QTemporaryDir outer;
-    const QString root = outer.path() + "/root";
-    ASSERT_TRUE(QDir().mkpath(root));
+TEST_F(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
     std::mt19937 random(1234);
     {
-        sim::ControllerOptions o;
-        o.root = root.toStdString();
-        sim::FakeController box(o, {&serial, "ttyS0", &network, address});
-        box.install_main_program("2.14.14");
-        box.power_on();
+        start(rooted());
         for (int round = 0; round < 20; ++round) {
             SocketClient c;
             ASSERT_TRUE(c.connect(address, 3490));
@@ -276,11 +261,9 @@ TEST(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
     }
     {
-        sim::ControllerOptions o;
-        o.root = root.toStdString();
+        sim::ControllerOptions o = rooted();
         o.low_level_window_ms = 600000;
-        sim::FakeController box(o, {&serial, "ttyS0", &network, address});
-        box.power_on();
+        start(o, false);
         const std::string enter = ":" + platform::low_level_access_code() + "#";
         for (int round = 0; round < 20; ++round) {
             SocketClient low;
@@ -299,8 +282,8 @@ TEST(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         low.write(enter + ":GVN#");
         EXPECT_EQ(low.read_until('#', 5000), "EM1#");
     }
-    EXPECT_EQ(QDir(outer.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-              QStringList{"root"});
+    box.reset();  // nor once switched off
+    EXPECT_EQ(outer_entries(), QStringList{"root"});
 }
 
 }  // namespace

@@ -2,37 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/testing/fake_client_socket.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/fake_serial_port.h"
 #include "sim/block_frames.h"
-#include "sim/testing/fake_controller.h"
 #include "sim_clients.h"
+#include "stand_in_fixture.h"
 
 namespace {
 
-using platform::testing::FakeClock;
-using platform::testing::FakeNetwork;
-using platform::testing::FakeSerialSystem;
 using simtest::SerialClient;
 using simtest::SocketClient;
 using Kind = sim::TranscriptEntry::Kind;
 
 const std::string address = "10.1.2.3";
 
-class OverFakes : public ::testing::Test {
+class OverFakes : public simtest::StandInOnFakes {
   protected:
-    FakeClock clock;
-    FakeSerialSystem serial;
-    FakeNetwork network;
-    std::unique_ptr<sim::FakeController> box;
-
-    void start(sim::ControllerOptions options = {}, bool with_main_program = true) {
-        box = std::make_unique<sim::FakeController>(
-            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
-        if (with_main_program) box->install_main_program("2.14.14");
-        box->power_on();
-    }
+    OverFakes() : StandInOnFakes(address) {}
 
     std::string ask(SocketClient& c, const std::string& command) {
         c.write(command);

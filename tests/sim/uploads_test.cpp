@@ -3,18 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
-#include "platform/testing/fake_client_socket.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/fake_serial_port.h"
 #include "sim/block_frames.h"
-#include "sim/testing/fake_controller.h"
 #include "sim_clients.h"
+#include "stand_in_fixture.h"
 
 namespace {
 
-using platform::testing::FakeClock;
-using platform::testing::FakeNetwork;
-using platform::testing::FakeSerialSystem;
 using simtest::SerialClient;
 using simtest::SocketClient;
 using Kind = sim::TranscriptEntry::Kind;
@@ -27,19 +21,15 @@ std::string pattern(std::size_t n) {
     return s;
 }
 
-class Uploads : public ::testing::Test {
+class Uploads : public simtest::StandInOnFakes {
   protected:
-    FakeClock clock;
-    FakeSerialSystem serial;
-    FakeNetwork network;
-    std::unique_ptr<sim::FakeController> box;
+    Uploads() : StandInOnFakes(address) {}
+
     SerialClient line;
 
+    // The stand-in with the serial line open at 9600 bps.
     void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(
-            std::move(options), sim::FakeWiring{&serial, "ttyS0", &network, address});
-        box->install_main_program("2.14.14");
-        box->power_on();
+        StandInOnFakes::start(std::move(options));
         ASSERT_TRUE(line.open("ttyS0", 9600));
     }
 
