@@ -15,14 +15,8 @@
 
 namespace {
 
+using link_test::CountingProgress;
 using link_test::RecordingStatus;
-
-class CountingProgress final : public ProgressUpdate {
-  public:
-    void Update(double fraction, double, double) override { fractions.push_back(fraction); }
-    std::string ProgressText(double, double, double) override { return "progress"; }
-    std::vector<double> fractions;
-};
 
 // The controller's side of the command-channel upload on the fake serial
 // line: keeps the file, undoes the escapes, and logs each command in short.

@@ -17,10 +17,13 @@
 #include "link/remote_shell.h"
 #include "link/sinks.h"
 #include "link/testing/link_sockets.h"
+#include "link_exchanges.h"
 #include "platform/serial_port.h"
 #include "sim/testing/sim_process.h"
 
 namespace {
+
+using link_test::ask;
 
 class RecordingStatus final : public TextReceiver {
   public:
@@ -39,13 +42,6 @@ class LinkEndToEnd : public ::testing::Test {
         box = std::make_unique<sim::SimProcess>(
             sim::SimProcessSettings{.arguments = std::move(arguments)});
         ASSERT_TRUE(box->start()) << box->error();
-    }
-    std::string ask(const char* command) {
-        char reply[257];
-        purge_input();
-        if (!send_text(command, 5000)) return "(not sent)";
-        read_reply(reply, '#', 256, 5000);
-        return reply;
     }
     long count_in_transcript(const std::string& command) {
         const auto commands = box->transcript_commands();

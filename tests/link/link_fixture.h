@@ -99,4 +99,12 @@ class RecordingStatus final : public TextReceiver {
     TColor color_now = color_black;
 };
 
+// Progress sink that keeps every fraction reported.
+class CountingProgress final : public ProgressUpdate {
+  public:
+    void Update(double fraction, double, double) override { fractions.push_back(fraction); }
+    std::string ProgressText(double, double, double) override { return "progress"; }
+    std::vector<double> fractions;
+};
+
 }  // namespace link_test

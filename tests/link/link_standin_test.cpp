@@ -5,40 +5,23 @@
 
 #include <QFileInfo>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "link/controller_speed.h"
 #include "link/remote_shell.h"
-#include "link_fixture.h"
-#include "sim/testing/fake_controller.h"
+#include "link_exchanges.h"
+#include "standin_link_fixture.h"
 
 namespace link_test {
 namespace {
 
-class LinkAgainstStandIn : public LinkTest {
+class LinkAgainstStandIn : public StandInLinkTest {
   protected:
-    void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(
-            std::move(options),
-            sim::FakeWiring{&serial, serial_device, &network, controller_address});
-        box->install_main_program("2.14.14");
-        box->power_on();
-    }
     std::vector<std::string> serial_commands() {
         return box->transcript().commands(sim::Channel::Serial);
     }
-    // One command and its reply on the open link.
-    std::string ask(const char* command) {
-        char reply[257];
-        purge_input();
-        if (!send_text(command, 5000)) return "(not sent)";
-        read_reply(reply, '#', 256, 5000);
-        return reply;
-    }
 
-    std::unique_ptr<sim::FakeController> box;
     RecordingStatus status;
 };
 

@@ -15,15 +15,9 @@
 
 namespace {
 
+using link_test::CountingProgress;
 using link_test::RecordingStatus;
 using platform::testing::FakePeerEnd;
-
-class CountingProgress final : public ProgressUpdate {
-  public:
-    void Update(double fraction, double, double) override { fractions.push_back(fraction); }
-    std::string ProgressText(double, double, double) override { return "progress"; }
-    std::vector<double> fractions;
-};
 
 // The controller's side of the stream on fake sockets: answers ":DOWNNEF" on
 // the command socket, greets on the data channel, takes the bytes and confirms

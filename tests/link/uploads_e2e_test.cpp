@@ -10,17 +10,12 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <fstream>
-#include <random>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "link/Comutil.h"
-#include "link/block_request_upload.h"
-#include "link/command_channel_upload.h"
-#include "link/sinks.h"
-#include "link/stream_upload.h"
 #include "link/testing/link_sockets.h"
+#include "link_exchanges.h"
 #include "platform/clock.h"
 #include "sim/testing/sim_process.h"
 
@@ -42,7 +37,7 @@ class PumpingProgress final : public ProgressUpdate {
     std::string ProgressText(double, double, double) override { return {}; }
 };
 
-enum class Protocol { Block, Stream, CommandChannel };
+using link_test::Protocol;
 
 class UploadsEndToEnd : public ::testing::Test {
   protected:
@@ -71,26 +66,13 @@ class UploadsEndToEnd : public ::testing::Test {
     }
 
     std::string make_file(std::size_t size, unsigned seed) {
-        std::mt19937 random(seed);
-        contents.resize(size);
-        for (char& c : contents) c = static_cast<char>(random());
-        const std::string path = folder.filePath("upload.bin").toStdString();
-        std::ofstream(path, std::ios::binary)
-            .write(contents.data(), static_cast<std::streamsize>(size));
-        return path;
+        return link_test::write_random_upload(folder, size, seed, contents);
     }
 
     bool upload(Protocol protocol, const std::string& path, const std::string& destination,
                 const std::string& permission = {}) {
-        switch (protocol) {
-            case Protocol::Block:
-                return download_local_file(path, destination, permission, status, progress, false);
-            case Protocol::Stream:
-                return downnef_local_file(path, destination, permission, status, progress);
-            case Protocol::CommandChannel:
-                return downlem_local_file(path, destination, permission, status, progress);
-        }
-        return false;
+        return link_test::upload_local_file(protocol, path, destination, permission, status,
+                                            progress);
     }
 
     QByteArray stored(const std::string& destination) {

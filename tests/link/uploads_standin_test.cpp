@@ -8,17 +8,11 @@
 
 #include <QTemporaryDir>
 
-#include <fstream>
-#include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
-#include "link/block_request_upload.h"
-#include "link/command_channel_upload.h"
-#include "link/stream_upload.h"
-#include "link_fixture.h"
-#include "sim/testing/fake_controller.h"
+#include "link_exchanges.h"
+#include "standin_link_fixture.h"
 #include "tools/package_writer.h"
 
 namespace link_test {
@@ -31,7 +25,6 @@ class SilentProgress final : public ProgressUpdate {
     int updates = 0;
 };
 
-enum class Protocol { Block, Stream, CommandChannel };
 enum class Transport { Serial, Tcp };
 
 std::string name_of(Protocol protocol) {
@@ -46,7 +39,7 @@ std::string name_of(Protocol protocol) {
     return {};
 }
 
-class UploadsAgainstStandIn : public LinkTest {
+class UploadsAgainstStandIn : public StandInLinkTest {
   protected:
     UploadsAgainstStandIn() {
         EXPECT_TRUE(folder.isValid());
@@ -54,14 +47,6 @@ class UploadsAgainstStandIn : public LinkTest {
         transfer_abort_requested = false;
     }
     ~UploadsAgainstStandIn() override { fast_transfer_allowed = true; }
-
-    void start(sim::ControllerOptions options = {}) {
-        box = std::make_unique<sim::FakeController>(
-            std::move(options),
-            sim::FakeWiring{&serial, serial_device, &network, controller_address});
-        box->install_main_program("2.14.14");
-        box->power_on();
-    }
 
     void connect(Transport transport) {
         close_link();
@@ -73,25 +58,11 @@ class UploadsAgainstStandIn : public LinkTest {
     }
 
     std::string make_file(std::size_t size, unsigned seed = 1) {
-        std::mt19937 random(seed);
-        contents.resize(size);
-        for (char& c : contents) c = static_cast<char>(random());
-        const std::string path = folder.filePath("upload.bin").toStdString();
-        std::ofstream(path, std::ios::binary)
-            .write(contents.data(), static_cast<std::streamsize>(size));
-        return path;
+        return write_random_upload(folder, size, seed, contents);
     }
 
     bool upload(Protocol protocol, const std::string& path, const std::string& destination) {
-        switch (protocol) {
-            case Protocol::Block:
-                return download_local_file(path, destination, {}, status, progress, false);
-            case Protocol::Stream:
-                return downnef_local_file(path, destination, {}, status, progress);
-            case Protocol::CommandChannel:
-                return downlem_local_file(path, destination, {}, status, progress);
-        }
-        return false;
+        return upload_local_file(protocol, path, destination, {}, status, progress);
     }
 
     // The file on the stand-in holds exactly what was sent.
@@ -109,7 +80,6 @@ class UploadsAgainstStandIn : public LinkTest {
     std::string contents;
     RecordingStatus status;
     SilentProgress progress;
-    std::unique_ptr<sim::FakeController> box;
 };
 
 TEST_F(UploadsAgainstStandIn, EveryProtocolDeliversEverySizeByteForByte) {
