@@ -58,6 +58,7 @@ const std::string device = "ttyS0";
 
 const std::string completion_text =
     "The update has been completed.\nYou can begin to use your updated mount.";
+const std::pair<TColor, std::string> accomplished{green, "Transfer successfully accomplished.\n"};
 
 // Every text shown on the status line with the colour it was shown in; each
 // text also reaches the window, as in a real run.
@@ -212,10 +213,27 @@ class UpdateRunTest : public ::testing::Test {
     bool buttons_enabled() const {
         return form->Button1->isEnabled() && form->Button4->isEnabled();
     }
-    void expect_boxes(std::initializer_list<std::string> texts) const {
+    void expect_boxes(const std::vector<std::string>& texts) const {
         std::vector<std::string> shown;
         for (const auto& b : dialogs.boxes()) shown.push_back(b.text);
-        EXPECT_EQ(shown, std::vector<std::string>(texts));
+        EXPECT_EQ(shown, texts);
+    }
+    // A file in the working folder, where the run looks for the data files.
+    static bool write_local(const char* name, const std::string& bytes) {
+        QFile f(name);
+        return f.open(QIODevice::WriteOnly) &&
+               f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+                   static_cast<qint64>(bytes.size());
+    }
+    // Once the controller was told to reboot, the user asks to exit and
+    // confirms; gives the hook to remove.
+    int confirm_exit_after_reboot() {
+        return clock.add_pump_hook([this] {
+            if (!exit_allowed && count("#:reboot#") > 0) {
+                form->Button6Click();
+                close_query->Button1Click();
+            }
+        });
     }
 
     FakeClock clock;
@@ -240,11 +258,7 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     start_window();
     choose_lan();
     tick(true, true);
-    {
-        QFile f("asteroid.dat");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("asteroid catalogue");
-    }
+    ASSERT_TRUE(write_local("asteroid.dat", "asteroid catalogue"));
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
@@ -276,7 +290,7 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     EXPECT_TRUE(status->saw(blue, "updating firmware..."));
     EXPECT_TRUE(status->saw(black, "Update completed. Rebooting...\n"));
     EXPECT_EQ(status->shown.back(),
-              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+              accomplished);
     EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
     EXPECT_EQ(progress->fractions.back(), 1.0);
     EXPECT_TRUE(exit_allowed);
@@ -302,7 +316,7 @@ TEST_F(UpdateRunTest, SerialUpdateSwitchesSpeedAndInstalls) {
     EXPECT_EQ(file("/belvekem/belvekem.backup"), old_program);
     EXPECT_GE(count("#:reboot#"), 1);
     EXPECT_EQ(status->shown.back(),
-              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+              accomplished);
     EXPECT_TRUE(exit_allowed);
     EXPECT_FALSE(form->isVisible());
 }
@@ -315,16 +329,8 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
     tick(false, false, true, false, true);
     const std::string comets(3000, 'c');
     const std::string utc(900, 'u');
-    {
-        QFile f("comet.dat");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(comets.data(), 3000);
-    }
-    {
-        QFile f("user_utc.bin");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(utc.data(), 900);
-    }
+    ASSERT_TRUE(write_local("comet.dat", comets));
+    ASSERT_TRUE(write_local("user_utc.bin", utc));
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
@@ -341,7 +347,7 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
     EXPECT_TRUE(status->saw(blue, "updating comets..."));
     EXPECT_TRUE(status->saw(blue, "updating UTC / Earth rotation..."));
     EXPECT_EQ(status->shown.back(),
-              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+              accomplished);
     // total 3000 + 900 + 1024 bytes; the run ends on the full bar.
     EXPECT_DOUBLE_EQ(progress->fractions.back(), 1.0);
 }
@@ -352,11 +358,7 @@ TEST_F(UpdateRunTest, ADataOnlySerialRunThatCannotSwitchBackStillCompletes) {
     start_window();
     choose_serial(7);
     tick(false, false, true);
-    {
-        QFile f("comet.dat");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("comets");
-    }
+    ASSERT_TRUE(write_local("comet.dat", "comets"));
     // Another program takes the port once the catalogue is on the box.
     const int hook = clock.add_time_hook([this] {
         if (uploaded("/comet.dat")) serial.line(device).held_elsewhere = true;
@@ -395,16 +397,12 @@ TEST_P(RefusalTest, EndsBeforeAnythingIsSent) {
     choose_lan();
     tick(true, true);
     if (std::string(c.name) != "MissingDataFileAnsweredNo") {
-        QFile f("asteroid.dat");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("asteroids");
+        ASSERT_TRUE(write_local("asteroid.dat", "asteroids"));
     }
     for (MessageAnswer a : c.answers) dialogs.answer(a);
     update_now();
 
-    std::vector<std::string> shown;
-    for (const auto& b : dialogs.boxes()) shown.push_back(b.text);
-    EXPECT_EQ(shown, c.boxes);
+    expect_boxes(c.boxes);
     EXPECT_TRUE(uploads().empty());
     EXPECT_EQ(count("#:reboot#"), 0);
     EXPECT_EQ(count(std::string("#:system0") + log_rotation_script + "#"), 0);
@@ -546,7 +544,7 @@ TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
     EXPECT_EQ(file("/belvekem/belvekem.md5"), new_program_md5);
     EXPECT_TRUE(status->saw(black, "Communication OK at 115200 bps\n"));
     EXPECT_EQ(status->shown.back(),
-              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+              accomplished);
 }
 
 TEST_F(UpdateRunTest, SilentShellOverLanSkipsTheInstallation) {
@@ -616,12 +614,7 @@ TEST_F(UpdateRunTest, TheSerialWaitPollsOnAfterAConfirmedExit) {
     start_window();
     choose_serial(7);
     tick(true);
-    const int hook = clock.add_pump_hook([this] {
-        if (!exit_allowed && count("#:reboot#") > 0) {
-            form->Button6Click();
-            close_query->Button1Click();
-        }
-    });
+    const int hook = confirm_exit_after_reboot();
     update_now();
     clock.remove_hook(hook);
 
@@ -642,12 +635,7 @@ TEST_F(UpdateRunTest, ConfirmingTheExitDuringTheLanWaitQuits) {
     start_window();
     choose_lan();
     tick(true);
-    const int hook = clock.add_pump_hook([this] {
-        if (!exit_allowed && count("#:reboot#") > 0) {
-            form->Button6Click();
-            close_query->Button1Click();
-        }
-    });
+    const int hook = confirm_exit_after_reboot();
     update_now();
     clock.remove_hook(hook);
 
@@ -719,11 +707,7 @@ TEST_P(VersionRulesTest, OverSerial) {
     start_window();
     choose_serial(3);
     tick(true, false, false, false, true);
-    {
-        QFile f("user_utc.bin");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("utc data");
-    }
+    ASSERT_TRUE(write_local("user_utc.bin", "utc data"));
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
@@ -768,11 +752,7 @@ TEST_F(UpdateRunTest, ProgressSharesFollowTheFileSizes) {
                                  {"second", second}},
                                 package_key(), error))
         << error;
-    {
-        QFile f("comet.dat");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(std::string(1024, 'c').c_str(), 1024);
-    }
+    ASSERT_TRUE(write_local("comet.dat", std::string(1024, 'c')));
     start_box("2.14.14");
     start_window();
     choose_lan();
@@ -929,11 +909,7 @@ TEST_F(UpdateRunTest, DataOnlyLanRunNeedsNoSpeedSearch) {
     start_window();
     choose_lan();
     tick(false, false, false, true);
-    {
-        QFile f("satell.txt");
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("ISS (ZARYA)\r\n");
-    }
+    ASSERT_TRUE(write_local("satell.txt", "ISS (ZARYA)\r\n"));
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
@@ -944,7 +920,7 @@ TEST_F(UpdateRunTest, DataOnlyLanRunNeedsNoSpeedSearch) {
     EXPECT_TRUE(status->saw(red, "Software version 2.15.0 running."));
     EXPECT_TRUE(status->saw(green, "Starting update."));
     EXPECT_EQ(status->shown.back(),
-              std::make_pair(green, std::string("Transfer successfully accomplished.\n")));
+              accomplished);
 }
 
 }  // namespace
