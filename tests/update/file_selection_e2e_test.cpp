@@ -17,6 +17,7 @@
 #include "sim/testing/sim_process.h"
 #include "tools/package_writer.h"
 #include "update/file_selection.h"
+#include "work_folder_test.h"
 
 namespace {
 
@@ -25,11 +26,10 @@ using Commands = std::vector<std::string>;
 const std::string same = "installed as listed";
 const std::string newer = "newer than installed";
 
-class FileSelectionEndToEnd : public ::testing::Test {
+class FileSelectionEndToEnd : public WorkFolderTest {
   protected:
     void SetUp() override {
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(work_.path()));
+        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         std::string error;
         ASSERT_TRUE(write_package(package_file_name, {{"same", same}, {"changed", newer}},
                                   package_key(), error))
@@ -46,7 +46,7 @@ class FileSelectionEndToEnd : public ::testing::Test {
 
     void TearDown() override {
         close_link();
-        QDir::setCurrent(previous_);
+        WorkFolderTest::TearDown();
     }
 
     void put(const std::string& path, const std::string& data) {
@@ -83,9 +83,7 @@ class FileSelectionEndToEnd : public ::testing::Test {
         return out;
     }
 
-    QTemporaryDir work_;
     QTemporaryDir root_;
-    QString previous_;
     std::vector<install_files> list_;
     link_testing::LinkSockets sockets_;
     std::unique_ptr<sim::SimProcess> box_;

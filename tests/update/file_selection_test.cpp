@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include "platform/testing/fake_serial_port.h"
 #include "sim/testing/fake_controller.h"
 #include "tools/package_writer.h"
+#include "work_folder_test.h"
 
 namespace {
 
@@ -41,11 +40,10 @@ install_files listed(const std::string& entry, const std::string& md5,
 
 // The stand-in on fake sockets in virtual time, with two of the listed files
 // installed: a as listed, b in an older form; c is missing on the box.
-class FileSelectionTest : public ::testing::Test {
+class FileSelectionTest : public WorkFolderTest {
   protected:
     void SetUp() override {
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         std::string error;
         ASSERT_TRUE(write_package(package_file_name,
                                   {{"a", installed_a},
@@ -75,13 +73,11 @@ class FileSelectionTest : public ::testing::Test {
     void TearDown() override {
         close_link();
         box_.reset();
-        QDir::setCurrent(previous_);
+        WorkFolderTest::TearDown();
     }
 
     Commands sent() const { return box_->transcript().commands(sim::Channel::Command); }
 
-    QTemporaryDir dir_;
-    QString previous_;
     std::vector<install_files> list_;
     platform::testing::FakeClock clock_;
     platform::testing::FakeSerialSystem serial_;

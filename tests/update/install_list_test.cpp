@@ -2,24 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 #include "link/filepacker_reader.h"
 #include "tools/package_writer.h"
+#include "work_folder_test.h"
 
 namespace {
 
-class InstallListTest : public ::testing::Test {
+class InstallListTest : public WorkFolderTest {
   protected:
-    void SetUp() override {
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
-    }
-    void TearDown() override { QDir::setCurrent(previous_); }
-
     static void write(const std::string& list) {
         std::string error;
         ASSERT_TRUE(
@@ -37,9 +30,6 @@ class InstallListTest : public ::testing::Test {
         }
         return out;
     }
-
-    QTemporaryDir dir_;
-    QString previous_;
 };
 
 TEST_F(InstallListTest, LinesBecomeRecords) {

@@ -2,30 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
 #include "link/filepacker_reader.h"
 #include "tools/package_writer.h"
 #include "update/upgrade_authorization.h"
+#include "work_folder_test.h"
 
 namespace {
 
 using interval = upgrade_authorization_type::upgrade_authorization_interval;
 
 // Each test works in a folder of its own, where "data.dat" is the package.
-class PackageVersionTest : public ::testing::Test {
+class PackageVersionTest : public WorkFolderTest {
   protected:
     void SetUp() override {
-        previous_ = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir_.path()));
+        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         package_version = firmware_version(1, 0, 0);
         package_version_text.clear();
         upgrade_authorization_table = {{"stale", {}}};
     }
-    void TearDown() override { QDir::setCurrent(previous_); }
 
     static void write(const std::vector<package_entry>& entries) {
         std::string error;
@@ -44,9 +41,6 @@ class PackageVersionTest : public ::testing::Test {
         }
         return out;
     }
-
-    QTemporaryDir dir_;
-    QString previous_;
 };
 
 TEST_F(PackageVersionTest, FirstLineWithAMajorGivesTheVersion) {

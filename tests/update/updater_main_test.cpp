@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -21,6 +19,7 @@
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
 #include "update/package_version.h"
+#include "work_folder_test.h"
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
@@ -84,13 +83,11 @@ void write_user_utc(int year, int month, int day) {
     write_file("user_utc.bin", bytes);
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public WorkFolderTest {
   protected:
     void SetUp() override {
         QSettings("Kestrion", "Updater").clear();
-        ASSERT_TRUE(folder.isValid());
-        previous_dir = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         exit_allowed = false;
         transfer_abort_requested = false;
         current_port_selection = 0;
@@ -100,7 +97,7 @@ class MainWindowTest : public ::testing::Test {
         CloseQueryForm = nullptr;
         close_query.reset();
         form.reset();
-        QDir::setCurrent(previous_dir);
+        WorkFolderTest::TearDown();
         package_version = firmware_version(1, 0, 0);
         package_version_text.clear();
         exit_allowed = false;
@@ -125,8 +122,6 @@ class MainWindowTest : public ::testing::Test {
         }
     }
 
-    QTemporaryDir folder;
-    QString previous_dir;
     FakeSerialSystem serial;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
