@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -33,6 +31,7 @@
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
+#include "work_folder_test.h"
 
 namespace {
 
@@ -104,12 +103,10 @@ class RecordingProgress final : public ProgressUpdate {
     ProgressUpdate& window_;
 };
 
-class UpdateRunTest : public ::testing::Test {
+class UpdateRunTest : public WorkFolderTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous_dir = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         exit_allowed = false;
         transfer_abort_requested = false;
         fast_transfer_allowed = true;
@@ -125,12 +122,12 @@ class UpdateRunTest : public ::testing::Test {
         close_query.reset();
         form.reset();
         box.reset();
-        QDir::setCurrent(previous_dir);
         package_version = firmware_version(1, 0, 0);
         package_version_text.clear();
         exit_allowed = false;
         transfer_abort_requested = false;
         fast_transfer_allowed = true;
+        WorkFolderTest::TearDown();
     }
 
     void write_package(const demo_package::layout& layout = {}) { demo_package::write(layout); }
@@ -240,8 +237,6 @@ class UpdateRunTest : public ::testing::Test {
     FakeSerialSystem serial;
     FakeNetwork network;
     ScriptedDialogs dialogs;
-    QTemporaryDir folder;
-    QString previous_dir;
     std::unique_ptr<sim::FakeController> box;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TCloseQueryForm> close_query;

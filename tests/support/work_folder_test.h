@@ -1,7 +1,7 @@
 #pragma once
 // Each test works in a temporary folder of its own as the current directory,
-// where the program looks for the package and the data files; the folder the
-// test began in is restored afterwards.
+// where the program keeps and looks for the package, the data files and the
+// catalogues; the folder the test began in is restored afterwards.
 
 #include <gtest/gtest.h>
 
