@@ -132,22 +132,23 @@ std::optional<std::string> RootFolder::md5(const std::string& path, const std::s
     return hash.result().toHex().toStdString();
 }
 
-bool RootFolder::write(const std::string& path, const std::string& bytes, const std::string& cwd) {
+bool RootFolder::store(const std::string& path, const std::string& bytes, bool at_end,
+                       const std::string& cwd) {
     const auto host = host_path(path, cwd);
     if (!host || !make_parent(*host) || QFileInfo(q(*host)).isDir()) return false;
     QFile f(q(*host));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    if (!f.open(QIODevice::WriteOnly | (at_end ? QIODevice::Append : QIODevice::Truncate)))
+        return false;
     return f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
            static_cast<qint64>(bytes.size());
 }
 
+bool RootFolder::write(const std::string& path, const std::string& bytes, const std::string& cwd) {
+    return store(path, bytes, false, cwd);
+}
+
 bool RootFolder::append(const std::string& path, const std::string& bytes, const std::string& cwd) {
-    const auto host = host_path(path, cwd);
-    if (!host || !make_parent(*host) || QFileInfo(q(*host)).isDir()) return false;
-    QFile f(q(*host));
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
-    return f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-           static_cast<qint64>(bytes.size());
+    return store(path, bytes, true, cwd);
 }
 
 bool RootFolder::truncate(const std::string& path, std::int64_t size, const std::string& cwd) {

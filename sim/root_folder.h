@@ -52,6 +52,9 @@ class RootFolder {
   private:
     std::string root_;
     bool make_parent(const std::string& host) const;
+    // Writes bytes over the file, or after its end when at_end is set.
+    bool store(const std::string& path, const std::string& bytes, bool at_end,
+               const std::string& cwd);
 };
 
 }  // namespace sim
