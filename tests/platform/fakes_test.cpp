@@ -105,7 +105,9 @@ TEST(FakeSocketTest, ConnectsAndDeliversOnlyWhilePumped) {
     std::shared_ptr<FakePeerEnd> server;
     network.listen("127.0.0.1", 3490, [&](std::shared_ptr<FakePeerEnd> peer) {
         server = peer;
-        peer->on_receive = [peer](const std::string& bytes) { peer->send("echo:" + bytes); };
+        // A raw pointer: the peer end owns this handler, so a shared_ptr here would be a cycle.
+        FakePeerEnd* end = peer.get();
+        peer->on_receive = [end](const std::string& bytes) { end->send("echo:" + bytes); };
         return true;
     });
     auto socket = make_client_socket();
