@@ -18,6 +18,8 @@
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "timedata/utc_bin.h"
+#include "update/FactoryAuth.h"
+#include "update/FactoryConf.h"
 #include "update/cabling_picture.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
@@ -175,6 +177,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     connect(ComboBox2, &QComboBox::activated, this, &TForm1::ComboBox2Change);
     connect(RadioButton1, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
     connect(RadioButton2, &QRadioButton::clicked, this, &TForm1::RadioButton1Click);
+    // A label has no double-click signal of its own.
+    Label12->installEventFilter(this);
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == last_page) TabSheet3Show();
     });
@@ -324,6 +328,14 @@ bool TForm1::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == Label12 && e->type() == QEvent::MouseButtonDblClick) {
+        Label12DblClick();
+        return true;
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
 void TForm1::FormActivate() {
     PageControl1Change();
     ShowUserDataStatus();
@@ -451,6 +463,13 @@ void TForm1::RadioButton1Click() {
 
 void TForm1::TabSheet3Show() {
     Label4->setText(QString());
+}
+
+void TForm1::Label12DblClick() {
+    if (FactoryAuthorizationForm == nullptr) return;
+    if (FactoryAuthorizationForm->exec() == QDialog::Accepted && FactoryConfigureForm != nullptr) {
+        FactoryConfigureForm->exec();
+    }
 }
 
 void TForm1::ShowUserDataStatus() {

@@ -96,9 +96,11 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     void ComboBox2Change(int index);
     void RadioButton1Click();
     void TabSheet3Show();
+    void Label12DblClick();
 
   protected:
     bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
