@@ -1,10 +1,18 @@
 #include "app/windows.h"
 
+#include "catalogues/asteroid_form.h"
+#include "catalogues/asteroid_orbit.h"
+#include "catalogues/comet_form.h"
+#include "catalogues/comet_orbit.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
 
 void create_windows() {
     Form1 = new TForm1;
+    CometOrbits = new TCometOrbits(Form1);
+    CometOrbit = new TCometOrbit(CometOrbits);
+    AsteroidOrbits = new TAsteroidOrbits(Form1);
+    AsteroidOrbit = new TAsteroidOrbit(AsteroidOrbits);
     CloseQueryForm = new TCloseQueryForm(Form1);
     Form1->show();
 }
