@@ -4,6 +4,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTableView>
 #include <algorithm>
 #include <cstring>
@@ -51,7 +52,8 @@ void set_up_owner_data_list(QTableView* list, OwnerDataModel* model, int column_
     // Fixed row heights: the view never measures 50 000 rows.
     list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     list->verticalHeader()->setDefaultSectionSize(list->fontMetrics().height() + 4);
-    list->horizontalHeader()->setStretchLastSection(true);
+    list->setFixedWidth(column_width + 2 * list->frameWidth() +
+                        list->verticalScrollBar()->sizeHint().width());
     list->setWordWrap(false);
     QPalette palette = list->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));
