@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 class SystemForeignSettings final : public ForeignSettings {
-public:
+  public:
     ForeignNumber read_number(const ForeignSettingsKey& key, const std::string& name) override {
         const QVariant v = lookup(key, name);
         if (!v.isValid()) return {};
@@ -31,7 +31,7 @@ public:
         return {ForeignLookup::found, v.toString().toStdString()};
     }
 
-private:
+  private:
     static QVariant lookup(const ForeignSettingsKey& key, const std::string& name) {
         const QSettings settings(QSettings::NativeFormat, QSettings::SystemScope,
                                  QString::fromStdString(key.organisation),
@@ -49,8 +49,12 @@ ForeignSettings* installed = nullptr;
 
 }  // namespace
 
-ForeignSettings& foreign_settings() { return installed != nullptr ? *installed : system_settings(); }
+ForeignSettings& foreign_settings() {
+    return installed != nullptr ? *installed : system_settings();
+}
 
-void set_foreign_settings(ForeignSettings* s) { installed = s; }
+void set_foreign_settings(ForeignSettings* s) {
+    installed = s;
+}
 
 }  // namespace platform

@@ -32,7 +32,7 @@ struct ForeignText {
 };
 
 class ForeignSettings {
-public:
+  public:
     virtual ~ForeignSettings() = default;
     // A whole number that fits 32 bits.
     virtual ForeignNumber read_number(const ForeignSettingsKey& key, const std::string& name) = 0;

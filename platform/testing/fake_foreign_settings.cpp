@@ -6,7 +6,9 @@ FakeForeignSettings::FakeForeignSettings() : previous_(&foreign_settings()) {
     set_foreign_settings(this);
 }
 
-FakeForeignSettings::~FakeForeignSettings() { set_foreign_settings(previous_); }
+FakeForeignSettings::~FakeForeignSettings() {
+    set_foreign_settings(previous_);
+}
 
 FakeForeignSettings::Where FakeForeignSettings::where(const ForeignSettingsKey& key,
                                                       const std::string& name) {

@@ -11,7 +11,7 @@
 namespace platform::testing {
 
 class FakeForeignSettings final : public ForeignSettings {
-public:
+  public:
     // Installs itself as the platform's lookup until destroyed.
     FakeForeignSettings();
     ~FakeForeignSettings() override;
@@ -24,7 +24,7 @@ public:
     ForeignNumber read_number(const ForeignSettingsKey& key, const std::string& name) override;
     ForeignText read_text(const ForeignSettingsKey& key, const std::string& name) override;
 
-private:
+  private:
     using Where = std::tuple<std::string, std::string, std::string, std::string>;
     static Where where(const ForeignSettingsKey& key, const std::string& name);
     std::map<Where, std::int32_t> numbers_;
