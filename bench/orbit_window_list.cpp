@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     std::printf("  select all, first = %d:   %.3f s (%zu marks)\n", first.value_or(-1), select_s,
                 marks.size());
     std::printf("  activation again:       %.3f s\n", activate_s);
-    std::printf("  peak memory: %ld KiB before opening, %ld KiB after; the table itself is %zu KiB\n",
-                before_kib, after_open_kib, asteroid_table.size() * sizeof(ORBIT_element) / 1024);
+    std::printf(
+        "  peak memory: %ld KiB before opening, %ld KiB after; the table itself is %zu KiB\n",
+        before_kib, after_open_kib, asteroid_table.size() * sizeof(ORBIT_element) / 1024);
     return asteroid_table.size() == static_cast<std::size_t>(records) ? 0 : 1;
 }

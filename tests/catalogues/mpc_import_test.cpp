@@ -216,7 +216,8 @@ TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
         const char* last_name;
     } cases[] = {
         {"catalogues/CometEls.no-final-line-end.txt", import_mpc_comets, &comet_table, "1P/Halley"},
-        {"catalogues/MPCORB.no-final-line-end.DAT", import_mpc_asteroids, &asteroid_table, "(4) Vesta"},
+        {"catalogues/MPCORB.no-final-line-end.DAT", import_mpc_asteroids, &asteroid_table,
+         "(4) Vesta"},
     };
     for (const auto& c : cases) {
         const std::string bytes = read_file(test_data_path(c.file));
@@ -224,9 +225,9 @@ TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
         ASSERT_NE(bytes.back(), '\n') << c.file;
         ASSERT_EQ(c.import(test_data_path(c.file).c_str()), 0) << c.file;
         EXPECT_EQ(c.table->size(), std::size_t(std::count(bytes.begin(), bytes.end(), '\n') + 1));
-        EXPECT_TRUE(std::any_of(c.table->begin(), c.table->end(),
-                                [&](const ORBIT_element& r) { return std::strcmp(r.name, c.last_name) == 0; }))
-            << c.file;
+        EXPECT_TRUE(std::any_of(c.table->begin(), c.table->end(), [&](const ORBIT_element& r) {
+            return std::strcmp(r.name, c.last_name) == 0;
+        })) << c.file;
     }
 }
 

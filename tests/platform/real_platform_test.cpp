@@ -19,8 +19,8 @@
 #include "platform/client_socket.h"
 #include "platform/clock.h"
 #include "platform/file_info.h"
-#include "platform/foreign_settings.h"
 #include "platform/file_time.h"
+#include "platform/foreign_settings.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 
