@@ -1,5 +1,9 @@
 #include "app/windows.h"
 
+#include "catalogues/asteroid_form.h"
+#include "catalogues/asteroid_orbit.h"
+#include "catalogues/comet_form.h"
+#include "catalogues/comet_orbit.h"
 #include "update/FactoryAuth.h"
 #include "update/FactoryConf.h"
 #include "update/UpdaterMain.h"
@@ -7,6 +11,10 @@
 
 void create_windows() {
     Form1 = new TForm1;
+    CometOrbits = new TCometOrbits(Form1);
+    CometOrbit = new TCometOrbit(CometOrbits);
+    AsteroidOrbits = new TAsteroidOrbits(Form1);
+    AsteroidOrbit = new TAsteroidOrbit(AsteroidOrbits);
     CloseQueryForm = new TCloseQueryForm(Form1);
     FactoryAuthorizationForm = new TFactoryAuthorizationForm(Form1);
     FactoryConfigureForm = new TFactoryConfigureForm(Form1);

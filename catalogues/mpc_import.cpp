@@ -35,7 +35,7 @@ using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 int packed_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
 // Reads an MPC file line by line as the importers need it: pieces of at most
-// 1023 characters, a last line without a line end never delivered.
+// 1023 characters; a last line without a line end counts like the others.
 class LineReader {
 public:
     explicit LineReader(std::FILE* file) : file_(file) {}
@@ -44,7 +44,7 @@ public:
     // when reading has ended.
     bool next(std::string& line, std::size_t span) {
         char buffer[1024] = {};
-        if (std::fgets(buffer, sizeof buffer, file_) == nullptr || std::feof(file_)) return false;
+        if (std::fgets(buffer, sizeof buffer, file_) == nullptr) return false;
         // A line end in column 1 stays, so that an empty line fails every table.
         if (buffer[0] != '\0') buffer[1 + std::strcspn(buffer + 1, "\n\r")] = '\0';
         line.assign(buffer);
@@ -53,7 +53,6 @@ public:
     }
 
     bool failed() const { return std::ferror(file_) != 0; }
-    bool at_start() const { return std::ftell(file_) == 0; }
 
 private:
     std::FILE* file_;
@@ -154,16 +153,12 @@ std::int32_t import_lines(const char* path, std::size_t span, std::vector<ORBIT_
     if (!file) return -1;
     LineReader reader(file.get());
     std::vector<ORBIT_element> records;
-    bool invalid = false;
     std::string line;
     ORBIT_element record;
     while (reader.next(line, span)) {
         const LineResult result = read_line(line, record);
         if (result == LineResult::skip) continue;
-        if (result == LineResult::invalid) {
-            invalid = true;
-            break;
-        }
+        if (result == LineResult::invalid) break;
         if (!append(records, record)) {
             table.clear();
             table.shrink_to_fit();
@@ -176,8 +171,9 @@ std::int32_t import_lines(const char* path, std::size_t span, std::vector<ORBIT_
     }
     // A read error is not the end of the file: keep the old catalogue.
     if (reader.failed()) return -1;
-    const bool empty_file = reader.at_start();
-    if (records.empty() && (invalid || !empty_file)) {
+    // An empty file is refused too: it is a failed download far more often
+    // than a wish to empty the catalogue.
+    if (records.empty()) {
         table.clear();
         table.shrink_to_fit();
         return -3;

@@ -25,6 +25,6 @@ double mpc_packed_date_to_jd(std::string_view packed);
 // Replace the comet or asteroid table by the file's records and, on success,
 // save it under its default file name. Results: 0 success, -1 the file cannot
 // be opened or read (table untouched), -2 out of memory (table empty), -3 no
-// usable record in a non-empty file (table empty).
+// usable record, an empty file included (table empty).
 std::int32_t import_mpc_comets(const char* path);
 std::int32_t import_mpc_asteroids(const char* path);

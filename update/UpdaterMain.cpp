@@ -9,6 +9,8 @@
 #include <QTabBar>
 #include <QTimeZone>
 
+#include "catalogues/asteroid_form.h"
+#include "catalogues/comet_form.h"
 #include "link/block_request_upload.h"
 #include "link/local_files.h"
 #include "platform/clock.h"
@@ -425,11 +427,15 @@ void TForm1::show_missing_editor() {
                           platform::MessageButtons::Ok);
 }
 
+// The main window is active again when a catalogue window closes: the items
+// page is brought up to date as on every activation.
 void TForm1::Button2Click() {
-    show_missing_editor();
+    CometOrbits->exec();
+    FormActivate();
 }
 void TForm1::Button5Click() {
-    show_missing_editor();
+    AsteroidOrbits->exec();
+    FormActivate();
 }
 void TForm1::Button7Click() {
     show_missing_editor();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -187,20 +188,47 @@ TEST_F(MpcImportTest, CometResultsAndTheirEffects) {
     EXPECT_EQ(load_comets(), 0);
     EXPECT_EQ(comet_table.size(), 10u);
 
+    // An empty file (a download that failed) is refused: the catalogue file stays.
     write_file("empty.txt", "");
+    const std::string ten_saved = read_file("comet.dat");
     comet_table = {ORBIT_element{}};
-    EXPECT_EQ(import_mpc_comets("empty.txt"), 0);
+    EXPECT_EQ(import_mpc_comets("empty.txt"), -3);
     EXPECT_TRUE(comet_table.empty());
-    EXPECT_EQ(read_file("comet.dat").size(), 15u);
+    EXPECT_EQ(read_file("comet.dat"), ten_saved);
 
-    // The last line without a line end is not used; CR LF line ends are.
+    // CR LF line ends read like LF; the last line counts without its line end.
     std::string crlf = ten_comets;
     for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 2)) {
         crlf.insert(at, "\r");
     }
     write_file("no-final-end.txt", crlf + hale_bopp);
     EXPECT_EQ(import_mpc_comets("no-final-end.txt"), 0);
-    EXPECT_EQ(comet_table.size(), 10u);
+    EXPECT_EQ(comet_table.size(), 11u);
+}
+
+// Published files whose last line lost its line end (as an editor or a cut
+// download leaves them): the last record is read like the others.
+TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
+    const struct {
+        const char* file;
+        std::int32_t (*import)(const char*);
+        const std::vector<ORBIT_element>* table;
+        const char* last_name;
+    } cases[] = {
+        {"catalogues/CometEls.no-final-line-end.txt", import_mpc_comets, &comet_table, "1P/Halley"},
+        {"catalogues/MPCORB.no-final-line-end.DAT", import_mpc_asteroids, &asteroid_table,
+         "(4) Vesta"},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = read_file(test_data_path(c.file));
+        ASSERT_FALSE(bytes.empty());
+        ASSERT_NE(bytes.back(), '\n') << c.file;
+        ASSERT_EQ(c.import(test_data_path(c.file).c_str()), 0) << c.file;
+        EXPECT_EQ(c.table->size(), std::size_t(std::count(bytes.begin(), bytes.end(), '\n') + 1));
+        EXPECT_TRUE(std::any_of(c.table->begin(), c.table->end(), [&](const ORBIT_element& r) {
+            return std::strcmp(r.name, c.last_name) == 0;
+        })) << c.file;
+    }
 }
 
 TEST_F(MpcImportTest, CometSemiMajorAxisAndEpoch) {
@@ -262,9 +290,10 @@ TEST_F(MpcImportTest, AsteroidResults) {
     EXPECT_EQ(asteroid_table.size(), 40u);
     EXPECT_EQ(import_mpc_asteroids(test_data_path("catalogues/CometEls.trimmed.txt").c_str()), -3);
     EXPECT_TRUE(asteroid_table.empty());
+    const std::string forty_saved = read_file("asteroid.dat");
     write_file("empty.txt", "");
-    EXPECT_EQ(import_mpc_asteroids("empty.txt"), 0);
-    EXPECT_EQ(read_file("asteroid.dat").size(), 15u);
+    EXPECT_EQ(import_mpc_asteroids("empty.txt"), -3);
+    EXPECT_EQ(read_file("asteroid.dat"), forty_saved);
 }
 
 TEST_F(MpcImportTest, RecordLimitEndsTheImportWithAMessage) {

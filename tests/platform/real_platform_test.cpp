@@ -8,7 +8,9 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -18,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/file_info.h"
 #include "platform/file_time.h"
+#include "platform/foreign_settings.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 
@@ -101,6 +104,31 @@ TEST(SettingsTest, FormValuesRoundTripAndSecretsHaveDefaults) {
     EXPECT_EQ(package_key().size(), 22u);
     for (char c : package_key()) EXPECT_TRUE(c >= 'a' && c <= 'z');
     EXPECT_EQ(low_level_access_code().size(), 12u);
+}
+
+// Another program's system-wide settings, as that program writes them; the
+// system folder is redirected to a temporary one for the test.
+TEST(ForeignSettingsTest, ReadsNumbersAndTextsAndTellsWrongTypes) {
+    QTemporaryDir system;
+    ASSERT_TRUE(system.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::SystemScope, system.path());
+    ASSERT_TRUE(QDir(system.path()).mkdir("Velcaro"));
+    write_file(system.path().toStdString() + "/Velcaro/Orinda.conf",
+               "[AppData]\nInstalled=1\nInstallPath=/opt/orinda\nLarge=4294967296\n"
+               "Word=yes\nList=a, b\n");
+    const ForeignSettingsKey key{"Velcaro", "Orinda", "AppData"};
+    const ForeignSettingsKey absent{"Velcaro", "Nothing", "AppData"};
+    ForeignSettings& s = foreign_settings();
+
+    EXPECT_EQ(s.read_number(key, "Installed").lookup, ForeignLookup::found);
+    EXPECT_EQ(s.read_number(key, "Installed").value, 1);
+    EXPECT_EQ(s.read_text(key, "InstallPath").lookup, ForeignLookup::found);
+    EXPECT_EQ(s.read_text(key, "InstallPath").value, "/opt/orinda");
+    EXPECT_EQ(s.read_number(key, "Large").lookup, ForeignLookup::wrong_type);
+    EXPECT_EQ(s.read_number(key, "Word").lookup, ForeignLookup::wrong_type);
+    EXPECT_EQ(s.read_text(key, "List").lookup, ForeignLookup::wrong_type);
+    EXPECT_EQ(s.read_number(key, "Missing").lookup, ForeignLookup::missing);
+    EXPECT_EQ(s.read_text(absent, "InstallPath").lookup, ForeignLookup::missing);
 }
 
 class PtyTest : public ::testing::Test {

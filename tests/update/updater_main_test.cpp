@@ -7,8 +7,11 @@
 #include <QFile>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
+#include "catalogues/asteroid_form.h"
+#include "catalogues/comet_form.h"
 #include "link/block_request_upload.h"
 #include "platform/file_time.h"
 #include "platform/settings.h"
@@ -460,12 +463,47 @@ TEST_F(MainWindowTest, AnAllowedCloseNeedsNoQuestion) {
 TEST_F(MainWindowTest, EditButtonsSayTheEditorIsMissing) {
     start({"ttyS0"});
     go_to_page(2);
-    for (QPushButton* b : {form->Button2, form->Button5, form->Button7, form->Button8}) {
+    for (QPushButton* b : {form->Button7, form->Button8}) {
         dialogs.answer(MessageAnswer::Ok);
         b->click();
     }
-    ASSERT_EQ(dialogs.boxes().size(), 4u);
-    EXPECT_EQ(dialogs.boxes()[3].text, "This editor is not available yet.");
+    ASSERT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(dialogs.boxes()[1].text, "This editor is not available yet.");
+}
+
+// "Edit..." of comets and asteroids shows the catalogue window modally; the
+// items page is brought up to date when it closes.
+TEST_F(MainWindowTest, CometAndAsteroidEditButtonsShowTheirWindowsModally) {
+    start({"ttyS0"});
+    go_to_page(2);
+    TCometOrbits comets(form.get());
+    TAsteroidOrbits asteroids(form.get());
+    CometOrbits = &comets;
+    AsteroidOrbits = &asteroids;
+    const struct {
+        QPushButton* button;
+        QDialog* window;
+        QPushButton* close;
+    } cases[] = {{form->Button2, &comets, comets.Button6},
+                 {form->Button5, &asteroids, asteroids.Button6}};
+    for (const auto& c : cases) {
+        QFile::remove("satell.txt");
+        form->FormActivate();
+        ASSERT_EQ(form->Label15->text(), "No user data");
+        bool shown_modally = false;
+        QTimer::singleShot(0, c.window, [&] {
+            shown_modally = c.window->isVisible() && c.window->isModal();
+            write_file("satell.txt", "ISS\r\n");
+            c.close->click();
+        });
+        c.button->click();
+        EXPECT_TRUE(shown_modally) << c.window->windowTitle().toStdString();
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_TRUE(form->Label15->text().startsWith("Last modified: "));
+    }
+    EXPECT_TRUE(dialogs.boxes().empty());
+    CometOrbits = nullptr;
+    AsteroidOrbits = nullptr;
 }
 
 }  // namespace
