@@ -31,7 +31,9 @@ bool has_shape(const std::string& line, char first, const std::size_t (&blanks)[
 
 // Byte order as unsigned bytes, a prefix first (std::string compares chars
 // through char_traits<char>, which is unsigned-byte order too).
-bool key_less(const std::string& a, const std::string& b) { return a < b; }
+bool key_less(const std::string& a, const std::string& b) {
+    return a < b;
+}
 
 std::string name_key(std::int32_t position) {
     return trim(satellites_catalogue[static_cast<std::size_t>(position)].name);
@@ -45,52 +47,99 @@ std::string international_id_key(std::int32_t position) {
     return tle_international_id(satellites_catalogue[static_cast<std::size_t>(position)]);
 }
 
-// One line of an element-set file: false when reading ends there (end of the
-// file reached, even with characters read, or an empty line).
-bool read_tle_line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line) || in.eof()) return false;
+enum class LineRead { line, empty, end };
+
+// One line of an element-set file, without its CR LF or LF. A last line
+// without a line end counts like the others.
+LineRead read_tle_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return LineRead::end;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return !line.empty();
+    return line.empty() ? LineRead::empty : LineRead::line;
 }
 
 enum class SetResult { read, end, malformed };
 
+// The next line of a set that has begun. A set cut by the end of the file is
+// dropped; one cut by an empty line is a damaged file, not the end of the data.
+SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const std::string&)) {
+    switch (read_tle_line(in, line)) {
+        case LineRead::end:
+            return SetResult::end;
+        case LineRead::empty:
+            return SetResult::malformed;
+        case LineRead::line:
+            break;
+    }
+    return shape(line) ? SetResult::read : SetResult::malformed;
+}
+
 SetResult read_set(std::istream& in, TLE_element& set) {
     std::string first;
-    if (!read_tle_line(in, first)) return SetResult::end;
+    LineRead first_read;
+    // Empty lines between sets are passed over: some files separate their
+    // sets or end with one.
+    do {
+        first_read = read_tle_line(in, first);
+    } while (first_read == LineRead::empty);
+    if (first_read == LineRead::end) return SetResult::end;
     if (is_tle_line1(first)) {
         set.line1 = std::move(first);
-        if (!read_tle_line(in, set.line2)) return SetResult::end;
-        if (!is_tle_line2(set.line2)) return SetResult::malformed;
-        set.name = tle_international_id(set);
-        return SetResult::read;
+        const SetResult line2 = read_set_line(in, set.line2, is_tle_line2);
+        if (line2 == SetResult::read) set.name = tle_international_id(set);
+        return line2;
     }
     if (!tle_line_not_blank(first)) return SetResult::malformed;
     set.name = std::move(first);
-    if (!read_tle_line(in, set.line1)) return SetResult::end;
-    if (!is_tle_line1(set.line1)) return SetResult::malformed;
-    if (!read_tle_line(in, set.line2)) return SetResult::end;
-    if (!is_tle_line2(set.line2)) return SetResult::malformed;
-    return SetResult::read;
+    const SetResult line1 = read_set_line(in, set.line1, is_tle_line1);
+    if (line1 != SetResult::read) return line1;
+    return read_set_line(in, set.line2, is_tle_line2);
+}
+
+// What tells one satellite from another: its designator, and for an object
+// that has none (blank designator columns, all read as 2000-000) its
+// catalogue number as well.
+struct SetIdentity {
+    std::string designator;
+    std::string number;
+};
+
+bool designator_columns_blank(const std::string& line1) {
+    return line1.size() >= 17 && line1.compare(9, 8, "        ") == 0;
+}
+
+SetIdentity identity_of(const TLE_element& e) {
+    SetIdentity id{tle_international_id(e), {}};
+    if (designator_columns_blank(e.line1)) id.number = tle_catalog_number(e);
+    return id;
+}
+
+bool identity_less(const SetIdentity& a, const SetIdentity& b) {
+    if (a.designator != b.designator) return key_less(a.designator, b.designator);
+    return key_less(a.number, b.number);
+}
+
+bool identity_equal(const SetIdentity& a, const SetIdentity& b) {
+    return a.designator == b.designator && a.number == b.number;
 }
 
 struct KeyedSet {
-    std::string key;
+    SetIdentity key;
     TLE_element set;
 };
 
-// The file's sets in ascending designator order, one per designator, the
+// The file's sets in ascending designator order, one per satellite, the
 // later set of the file winning.
 std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> keyed;
     keyed.reserve(sets.size());
-    for (TLE_element& s : sets) keyed.push_back({tle_international_id(s), std::move(s)});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const KeyedSet& a, const KeyedSet& b) { return key_less(a.key, b.key); });
+    for (TLE_element& s : sets) keyed.push_back({identity_of(s), std::move(s)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedSet& a, const KeyedSet& b) {
+        return identity_less(a.key, b.key);
+    });
     std::vector<KeyedSet> unique;
     unique.reserve(keyed.size());
     for (KeyedSet& k : keyed) {
-        if (!unique.empty() && unique.back().key == k.key) {
+        if (!unique.empty() && identity_equal(unique.back().key, k.key)) {
             unique.back() = std::move(k);
         } else {
             unique.push_back(std::move(k));
@@ -106,11 +155,11 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
     merged.reserve(satellites_catalogue.size() + (update_only ? 0 : sets.size()));
     auto next_set = sets.begin();
     for (TLE_element& record : satellites_catalogue) {
-        const std::string key = tle_international_id(record);
-        for (; next_set != sets.end() && key_less(next_set->key, key); ++next_set) {
+        const SetIdentity key = identity_of(record);
+        for (; next_set != sets.end() && identity_less(next_set->key, key); ++next_set) {
             if (!update_only) merged.push_back(std::move(next_set->set));
         }
-        if (next_set != sets.end() && next_set->key == key) {
+        if (next_set != sets.end() && identity_equal(next_set->key, key)) {
             merged.push_back(std::move(next_set->set));
             ++next_set;
         } else {
@@ -125,11 +174,17 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
 
 }  // namespace
 
-bool tle_line_not_blank(const std::string& line) { return !trim(line).empty(); }
+bool tle_line_not_blank(const std::string& line) {
+    return !trim(line).empty();
+}
 
-bool is_tle_line1(const std::string& line) { return has_shape(line, '1', line1_blanks); }
+bool is_tle_line1(const std::string& line) {
+    return has_shape(line, '1', line1_blanks);
+}
 
-bool is_tle_line2(const std::string& line) { return has_shape(line, '2', line2_blanks); }
+bool is_tle_line2(const std::string& line) {
+    return has_shape(line, '2', line2_blanks);
+}
 
 std::string tle_international_id(const TLE_element& e) {
     if (e.line1.size() < 17) return {};
@@ -148,11 +203,11 @@ std::string tle_catalog_number(const TLE_element& e) {
 }
 
 bool less_international_id(const TLE_element& a, const TLE_element& b) {
-    return key_less(tle_international_id(a), tle_international_id(b));
+    return identity_less(identity_of(a), identity_of(b));
 }
 
 bool equal_international_id(const TLE_element& a, const TLE_element& b) {
-    return tle_international_id(a) == tle_international_id(b);
+    return identity_equal(identity_of(a), identity_of(b));
 }
 
 bool is_empty_element(const TLE_element& e) {
@@ -211,7 +266,8 @@ void sort_satellites_index() {
             compare = satellites_sort_ascending ? compare_index_name_asc : compare_index_name_desc;
             break;
         case 1:
-            compare = satellites_sort_ascending ? compare_index_catalog_asc : compare_index_catalog_desc;
+            compare =
+                satellites_sort_ascending ? compare_index_catalog_asc : compare_index_catalog_desc;
             break;
         case 2:
             compare = satellites_sort_ascending ? compare_index_international_id_asc
@@ -237,6 +293,9 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
         if (result == SetResult::end) break;
         sets.push_back(std::move(set));
     }
+    // A file with no set at all (an error page, an empty download) must not
+    // empty the catalogue as if it were a load of nothing.
+    if (sets.empty()) return tle_import_malformed;
     if (clear) clear_satellites();
     merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
     sort_satellites_index();
