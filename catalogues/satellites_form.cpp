@@ -6,8 +6,11 @@
 #include <ostream>
 #include <string_view>
 
+#include <QHeaderView>
+
 #include "catalogues/decimal_text.h"
 #include "catalogues/safe_save.h"
+#include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "update/text_helpers.h"
 
@@ -15,6 +18,7 @@ std::vector<TLE_element> satellites_catalogue;
 std::vector<std::int32_t> satellites_index;
 std::int32_t satellites_sort_column = 0;
 bool satellites_sort_ascending = true;
+TSatellitesOrbits* SatellitesOrbits = nullptr;
 
 namespace {
 
@@ -300,4 +304,144 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
     sort_satellites_index();
     return tle_import_done;
+}
+
+TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
+    : QDialog(parent),
+      rows_({"Name", "Catalog n.", "International id."},
+            [this](int index, ListItemTexts& item) { ListView1Data(index, item); }) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ListView1->setModel(&rows_);
+    QHeaderView* header = ListView1->header();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 200);
+    header->resizeSection(1, 70);
+    header->resizeSection(2, 90);
+    QPalette palette = ListView1->palette();
+    // Menu background, and a selection that stays as visible without the focus.
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    ListView1->setPalette(palette);
+
+    connect(header, &QHeaderView::sectionClicked, this, &TSatellitesOrbits::ListView1ColumnClick);
+    connect(Button1, &QPushButton::clicked, this, &TSatellitesOrbits::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TSatellitesOrbits::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TSatellitesOrbits::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TSatellitesOrbits::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TSatellitesOrbits::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TSatellitesOrbits::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void TSatellitesOrbits::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Each showing counts as an activation even where no window manager
+    // activates the window: the list always starts from the file.
+    FormActivate();
+}
+
+void TSatellitesOrbits::FormActivate() {
+    clear_satellites();
+    import_tle_file(satellites_file_name, true, false);
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+}
+
+void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= satellites_index.size()) {
+        item.caption.clear();
+        return;
+    }
+    const TLE_element& e =
+        satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(index)])];
+    item.caption = trim(e.name);
+    item.sub_items.clear();
+    item.sub_items.push_back(tle_catalog_number(e));
+    item.sub_items.push_back(tle_international_id(e));
+}
+
+void TSatellitesOrbits::ListView1ColumnClick(int column) {
+    if (column < 0 || column > 2) return;
+    if (column == satellites_sort_column) {
+        satellites_sort_ascending = !satellites_sort_ascending;
+    } else {
+        satellites_sort_column = column;
+        satellites_sort_ascending = true;
+    }
+    sort_satellites_index();
+    rows_.repaint();
+}
+
+void TSatellitesOrbits::ImportFromFile(bool clear, bool update_only) {
+    if (const std::optional<std::string> chosen = platform::open_file_dialog(OpenDialog1)) {
+        if (!platform::file_exists(*chosen)) {
+            platform::message_box("Can't open file", "Error", platform::MessageButtons::Ok);
+        } else if (import_tle_file(*chosen, clear, update_only) == tle_import_done) {
+            save_satellites_file();
+        } else {
+            platform::message_box("Import failed", "Error", platform::MessageButtons::Ok);
+            clear_satellites();
+            import_tle_file(satellites_file_name, true, false);
+        }
+    }
+    show_row_count();
+}
+
+void TSatellitesOrbits::Button4Click() {
+    ImportFromFile(true, false);
+}
+
+void TSatellitesOrbits::Button1Click() {
+    ImportFromFile(false, false);
+}
+
+void TSatellitesOrbits::Button2Click() {
+    ImportFromFile(false, true);
+}
+
+void TSatellitesOrbits::Button3Click() {
+    delete_rows(true);
+}
+
+void TSatellitesOrbits::Button5Click() {
+    delete_rows(false);
+}
+
+void TSatellitesOrbits::delete_rows(bool selected) {
+    const int count = rows_.rowCount();
+    // One pass over the selection's ranges: asking row by row would cost a
+    // walk over every range for each of tens of thousands of rows.
+    std::vector<bool> is_selected(static_cast<std::size_t>(count), false);
+    for (const QItemSelectionRange& range : ListView1->selectionModel()->selection()) {
+        for (int r = std::max(range.top(), 0); r <= range.bottom() && r < count; ++r) {
+            is_selected[static_cast<std::size_t>(r)] = true;
+        }
+    }
+    for (int r = 0; r < count; ++r) {
+        if (is_selected[static_cast<std::size_t>(r)] == selected) {
+            satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(r)])] =
+                TLE_element{};
+        }
+    }
+    remove_empty_elements();
+    save_satellites_file();
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+    ListView1->selectionModel()->clearSelection();
+    rows_.repaint();
+}
+
+void TSatellitesOrbits::show_row_count() {
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+    rows_.repaint();
 }

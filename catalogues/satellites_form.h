@@ -3,11 +3,18 @@
 // in ascending order of the international designator of line 1 with no two
 // sets of the same designator, the display order of the satellites list, the
 // file "satell.txt" (three-line sets, CR LF line ends) and the import of
-// element-set files in two-line or three-line form.
+// element-set files in two-line or three-line form; and the satellites window
+// that shows the catalogue and edits it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include <QDialog>
+
+#include "catalogues/owner_data_list.h"
+#include "platform/dialogs.h"
+#include "ui_satellites_form.h"
 
 // One satellite's element set, exactly as read: nothing trimmed or corrected.
 struct TLE_element {
@@ -76,3 +83,39 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // sets are passed over; a set cut off by the end of the file is dropped, and a
 // file without any complete set counts as malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
+
+// The satellites window: the catalogue as a list sorted by a column click,
+// loaded from "satell.txt" at every activation; every change is written to
+// "satell.txt" at once, so "Close" only closes it.
+class TSatellitesOrbits final : public QDialog, public Ui::TSatellitesOrbits {
+    Q_OBJECT
+  public:
+    explicit TSatellitesOrbits(QWidget* parent = nullptr);
+
+    void FormActivate();
+    void ListView1Data(int index, ListItemTexts& item) const;
+    void ListView1ColumnClick(int column);
+    void ImportFromFile(bool clear, bool update_only);
+    // "Load from file...", "Add from file...", "Update from file...".
+    void Button4Click();
+    void Button1Click();
+    void Button2Click();
+    // "Delete selected", "Delete not selected".
+    void Button3Click();
+    void Button5Click();
+
+    OwnerDataList& list_rows() { return rows_; }
+    // The open-file dialog of the file buttons: no title, no filter.
+    platform::OpenFileRequest OpenDialog1;
+
+  protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+  private:
+    OwnerDataList rows_;
+    void delete_rows(bool selected);
+    void show_row_count();
+};
+
+extern TSatellitesOrbits* SatellitesOrbits;

@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTimeZone>
 
+#include "catalogues/satellites_form.h"
 #include "link/block_request_upload.h"
 #include "link/local_files.h"
 #include "platform/clock.h"
@@ -399,7 +400,7 @@ bool TForm1::satellite_check_lets_on() {
     if (text == nullptr) return true;
     switch (platform::message_box(text, "Warning", platform::MessageButtons::YesNoCancel)) {
         case platform::MessageAnswer::Yes:
-            show_missing_editor();
+            show_satellites_window();
             return true;
         case platform::MessageAnswer::No:
             return true;
@@ -420,7 +421,13 @@ void TForm1::Button5Click() {
     show_missing_editor();
 }
 void TForm1::Button7Click() {
-    show_missing_editor();
+    show_satellites_window();
+}
+
+void TForm1::show_satellites_window() {
+    SatellitesOrbits->exec();
+    // The file may have changed: its date on the items page follows.
+    ShowUserDataStatus();
 }
 
 void TForm1::Button8Click() {
