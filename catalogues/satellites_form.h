@@ -104,7 +104,6 @@ class TSatellitesOrbits final : public QDialog, public Ui::TSatellitesOrbits {
     void Button3Click();
     void Button5Click();
 
-    OwnerDataList& list_rows() { return rows_; }
     // The open-file dialog of the file buttons: no title, no filter.
     platform::OpenFileRequest OpenDialog1;
 

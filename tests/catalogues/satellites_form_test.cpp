@@ -142,6 +142,10 @@ TEST_F(SatellitesWindowTest, WithoutSatellTxtTheListIsEmptyAndNothingIsSaid) {
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(dialogs.boxes().empty());
     EXPECT_FALSE(QFile::exists("satell.txt"));
+    // A malformed "satell.txt" gives an empty list too, and no message.
+    open(read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 TEST_F(SatellitesWindowTest, RowsShowTrimmedNamesNumbersAndDesignators) {
