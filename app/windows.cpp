@@ -4,6 +4,7 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/comet_orbit.h"
+#include "catalogues/satellites_form.h"
 #include "update/FactoryAuth.h"
 #include "update/FactoryConf.h"
 #include "update/UpdaterMain.h"
@@ -15,6 +16,7 @@ void create_windows() {
     CometOrbit = new TCometOrbit(CometOrbits);
     AsteroidOrbits = new TAsteroidOrbits(Form1);
     AsteroidOrbit = new TAsteroidOrbit(AsteroidOrbits);
+    SatellitesOrbits = new TSatellitesOrbits(Form1);
     CloseQueryForm = new TCloseQueryForm(Form1);
     FactoryAuthorizationForm = new TFactoryAuthorizationForm(Form1);
     FactoryConfigureForm = new TFactoryConfigureForm(Form1);

@@ -6,8 +6,11 @@
 #include <ostream>
 #include <string_view>
 
+#include <QHeaderView>
+
 #include "catalogues/decimal_text.h"
 #include "catalogues/safe_save.h"
+#include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "update/text_helpers.h"
 
@@ -15,6 +18,7 @@ std::vector<TLE_element> satellites_catalogue;
 std::vector<std::int32_t> satellites_index;
 std::int32_t satellites_sort_column = 0;
 bool satellites_sort_ascending = true;
+TSatellitesOrbits* SatellitesOrbits = nullptr;
 
 namespace {
 
@@ -31,7 +35,9 @@ bool has_shape(const std::string& line, char first, const std::size_t (&blanks)[
 
 // Byte order as unsigned bytes, a prefix first (std::string compares chars
 // through char_traits<char>, which is unsigned-byte order too).
-bool key_less(const std::string& a, const std::string& b) { return a < b; }
+bool key_less(const std::string& a, const std::string& b) {
+    return a < b;
+}
 
 std::string name_key(std::int32_t position) {
     return trim(satellites_catalogue[static_cast<std::size_t>(position)].name);
@@ -45,52 +51,99 @@ std::string international_id_key(std::int32_t position) {
     return tle_international_id(satellites_catalogue[static_cast<std::size_t>(position)]);
 }
 
-// One line of an element-set file: false when reading ends there (end of the
-// file reached, even with characters read, or an empty line).
-bool read_tle_line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line) || in.eof()) return false;
+enum class LineRead { line, empty, end };
+
+// One line of an element-set file, without its CR LF or LF. A last line
+// without a line end counts like the others.
+LineRead read_tle_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return LineRead::end;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return !line.empty();
+    return line.empty() ? LineRead::empty : LineRead::line;
 }
 
 enum class SetResult { read, end, malformed };
 
+// The next line of a set that has begun. A set cut by the end of the file is
+// dropped; one cut by an empty line is a damaged file, not the end of the data.
+SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const std::string&)) {
+    switch (read_tle_line(in, line)) {
+        case LineRead::end:
+            return SetResult::end;
+        case LineRead::empty:
+            return SetResult::malformed;
+        case LineRead::line:
+            break;
+    }
+    return shape(line) ? SetResult::read : SetResult::malformed;
+}
+
 SetResult read_set(std::istream& in, TLE_element& set) {
     std::string first;
-    if (!read_tle_line(in, first)) return SetResult::end;
+    LineRead first_read;
+    // Empty lines between sets are passed over: some files separate their
+    // sets or end with one.
+    do {
+        first_read = read_tle_line(in, first);
+    } while (first_read == LineRead::empty);
+    if (first_read == LineRead::end) return SetResult::end;
     if (is_tle_line1(first)) {
         set.line1 = std::move(first);
-        if (!read_tle_line(in, set.line2)) return SetResult::end;
-        if (!is_tle_line2(set.line2)) return SetResult::malformed;
-        set.name = tle_international_id(set);
-        return SetResult::read;
+        const SetResult line2 = read_set_line(in, set.line2, is_tle_line2);
+        if (line2 == SetResult::read) set.name = tle_international_id(set);
+        return line2;
     }
     if (!tle_line_not_blank(first)) return SetResult::malformed;
     set.name = std::move(first);
-    if (!read_tle_line(in, set.line1)) return SetResult::end;
-    if (!is_tle_line1(set.line1)) return SetResult::malformed;
-    if (!read_tle_line(in, set.line2)) return SetResult::end;
-    if (!is_tle_line2(set.line2)) return SetResult::malformed;
-    return SetResult::read;
+    const SetResult line1 = read_set_line(in, set.line1, is_tle_line1);
+    if (line1 != SetResult::read) return line1;
+    return read_set_line(in, set.line2, is_tle_line2);
+}
+
+// What tells one satellite from another: its designator, and for an object
+// that has none (blank designator columns, all read as 2000-000) its
+// catalogue number as well.
+struct SetIdentity {
+    std::string designator;
+    std::string number;
+};
+
+bool designator_columns_blank(const std::string& line1) {
+    return line1.size() >= 17 && line1.compare(9, 8, "        ") == 0;
+}
+
+SetIdentity identity_of(const TLE_element& e) {
+    SetIdentity id{tle_international_id(e), {}};
+    if (designator_columns_blank(e.line1)) id.number = tle_catalog_number(e);
+    return id;
+}
+
+bool identity_less(const SetIdentity& a, const SetIdentity& b) {
+    if (a.designator != b.designator) return key_less(a.designator, b.designator);
+    return key_less(a.number, b.number);
+}
+
+bool identity_equal(const SetIdentity& a, const SetIdentity& b) {
+    return a.designator == b.designator && a.number == b.number;
 }
 
 struct KeyedSet {
-    std::string key;
+    SetIdentity key;
     TLE_element set;
 };
 
-// The file's sets in ascending designator order, one per designator, the
+// The file's sets in ascending designator order, one per satellite, the
 // later set of the file winning.
 std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> keyed;
     keyed.reserve(sets.size());
-    for (TLE_element& s : sets) keyed.push_back({tle_international_id(s), std::move(s)});
-    std::stable_sort(keyed.begin(), keyed.end(),
-                     [](const KeyedSet& a, const KeyedSet& b) { return key_less(a.key, b.key); });
+    for (TLE_element& s : sets) keyed.push_back({identity_of(s), std::move(s)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedSet& a, const KeyedSet& b) {
+        return identity_less(a.key, b.key);
+    });
     std::vector<KeyedSet> unique;
     unique.reserve(keyed.size());
     for (KeyedSet& k : keyed) {
-        if (!unique.empty() && unique.back().key == k.key) {
+        if (!unique.empty() && identity_equal(unique.back().key, k.key)) {
             unique.back() = std::move(k);
         } else {
             unique.push_back(std::move(k));
@@ -106,11 +159,11 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
     merged.reserve(satellites_catalogue.size() + (update_only ? 0 : sets.size()));
     auto next_set = sets.begin();
     for (TLE_element& record : satellites_catalogue) {
-        const std::string key = tle_international_id(record);
-        for (; next_set != sets.end() && key_less(next_set->key, key); ++next_set) {
+        const SetIdentity key = identity_of(record);
+        for (; next_set != sets.end() && identity_less(next_set->key, key); ++next_set) {
             if (!update_only) merged.push_back(std::move(next_set->set));
         }
-        if (next_set != sets.end() && next_set->key == key) {
+        if (next_set != sets.end() && identity_equal(next_set->key, key)) {
             merged.push_back(std::move(next_set->set));
             ++next_set;
         } else {
@@ -125,11 +178,17 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
 
 }  // namespace
 
-bool tle_line_not_blank(const std::string& line) { return !trim(line).empty(); }
+bool tle_line_not_blank(const std::string& line) {
+    return !trim(line).empty();
+}
 
-bool is_tle_line1(const std::string& line) { return has_shape(line, '1', line1_blanks); }
+bool is_tle_line1(const std::string& line) {
+    return has_shape(line, '1', line1_blanks);
+}
 
-bool is_tle_line2(const std::string& line) { return has_shape(line, '2', line2_blanks); }
+bool is_tle_line2(const std::string& line) {
+    return has_shape(line, '2', line2_blanks);
+}
 
 std::string tle_international_id(const TLE_element& e) {
     if (e.line1.size() < 17) return {};
@@ -148,11 +207,11 @@ std::string tle_catalog_number(const TLE_element& e) {
 }
 
 bool less_international_id(const TLE_element& a, const TLE_element& b) {
-    return key_less(tle_international_id(a), tle_international_id(b));
+    return identity_less(identity_of(a), identity_of(b));
 }
 
 bool equal_international_id(const TLE_element& a, const TLE_element& b) {
-    return tle_international_id(a) == tle_international_id(b);
+    return identity_equal(identity_of(a), identity_of(b));
 }
 
 bool is_empty_element(const TLE_element& e) {
@@ -211,7 +270,8 @@ void sort_satellites_index() {
             compare = satellites_sort_ascending ? compare_index_name_asc : compare_index_name_desc;
             break;
         case 1:
-            compare = satellites_sort_ascending ? compare_index_catalog_asc : compare_index_catalog_desc;
+            compare =
+                satellites_sort_ascending ? compare_index_catalog_asc : compare_index_catalog_desc;
             break;
         case 2:
             compare = satellites_sort_ascending ? compare_index_international_id_asc
@@ -237,8 +297,151 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
         if (result == SetResult::end) break;
         sets.push_back(std::move(set));
     }
+    // A file with no set at all (an error page, an empty download) must not
+    // empty the catalogue as if it were a load of nothing.
+    if (sets.empty()) return tle_import_malformed;
     if (clear) clear_satellites();
     merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
     sort_satellites_index();
     return tle_import_done;
+}
+
+TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
+    : QDialog(parent),
+      rows_({"Name", "Catalog n.", "International id."},
+            [this](int index, ListItemTexts& item) { ListView1Data(index, item); }) {
+    setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+    ListView1->setModel(&rows_);
+    QHeaderView* header = ListView1->header();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(false);
+    header->setStretchLastSection(false);
+    header->resizeSection(0, 200);
+    header->resizeSection(1, 70);
+    header->resizeSection(2, 90);
+    QPalette palette = ListView1->palette();
+    // Menu background, and a selection that stays as visible without the focus.
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                     palette.color(QPalette::Active, QPalette::Highlight));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                     palette.color(QPalette::Active, QPalette::HighlightedText));
+    ListView1->setPalette(palette);
+
+    connect(header, &QHeaderView::sectionClicked, this, &TSatellitesOrbits::ListView1ColumnClick);
+    connect(Button1, &QPushButton::clicked, this, &TSatellitesOrbits::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TSatellitesOrbits::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TSatellitesOrbits::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TSatellitesOrbits::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TSatellitesOrbits::Button5Click);
+    connect(Button6, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TSatellitesOrbits::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) FormActivate();
+    return QDialog::event(e);
+}
+
+void TSatellitesOrbits::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    // Each showing counts as an activation even where no window manager
+    // activates the window: the list always starts from the file.
+    FormActivate();
+}
+
+void TSatellitesOrbits::FormActivate() {
+    clear_satellites();
+    import_tle_file(satellites_file_name, true, false);
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+}
+
+void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= satellites_index.size()) {
+        item.caption.clear();
+        return;
+    }
+    const TLE_element& e =
+        satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(index)])];
+    item.caption = trim(e.name);
+    item.sub_items.clear();
+    item.sub_items.push_back(tle_catalog_number(e));
+    item.sub_items.push_back(tle_international_id(e));
+}
+
+void TSatellitesOrbits::ListView1ColumnClick(int column) {
+    if (column < 0 || column > 2) return;
+    if (column == satellites_sort_column) {
+        satellites_sort_ascending = !satellites_sort_ascending;
+    } else {
+        satellites_sort_column = column;
+        satellites_sort_ascending = true;
+    }
+    sort_satellites_index();
+    rows_.repaint();
+}
+
+void TSatellitesOrbits::ImportFromFile(bool clear, bool update_only) {
+    if (const std::optional<std::string> chosen = platform::open_file_dialog(OpenDialog1)) {
+        if (!platform::file_exists(*chosen)) {
+            platform::message_box("Can't open file", "Error", platform::MessageButtons::Ok);
+        } else if (import_tle_file(*chosen, clear, update_only) == tle_import_done) {
+            save_satellites_file();
+        } else {
+            platform::message_box("Import failed", "Error", platform::MessageButtons::Ok);
+            clear_satellites();
+            import_tle_file(satellites_file_name, true, false);
+        }
+    }
+    show_row_count();
+}
+
+void TSatellitesOrbits::Button4Click() {
+    ImportFromFile(true, false);
+}
+
+void TSatellitesOrbits::Button1Click() {
+    ImportFromFile(false, false);
+}
+
+void TSatellitesOrbits::Button2Click() {
+    ImportFromFile(false, true);
+}
+
+void TSatellitesOrbits::Button3Click() {
+    delete_rows(true);
+}
+
+void TSatellitesOrbits::Button5Click() {
+    delete_rows(false);
+}
+
+void TSatellitesOrbits::delete_rows(bool selected) {
+    const int count = rows_.rowCount();
+    // One pass over the selection's ranges: asking row by row would cost a
+    // walk over every range for each of tens of thousands of rows.
+    std::vector<bool> is_selected(static_cast<std::size_t>(count), false);
+    for (const QItemSelectionRange& range : ListView1->selectionModel()->selection()) {
+        for (int r = std::max(range.top(), 0); r <= range.bottom() && r < count; ++r) {
+            is_selected[static_cast<std::size_t>(r)] = true;
+        }
+    }
+    for (int r = 0; r < count; ++r) {
+        if (is_selected[static_cast<std::size_t>(r)] == selected) {
+            satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(r)])] =
+                TLE_element{};
+        }
+    }
+    remove_empty_elements();
+    save_satellites_file();
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+    ListView1->selectionModel()->clearSelection();
+    rows_.repaint();
+}
+
+void TSatellitesOrbits::show_row_count() {
+    rows_.set_row_count(static_cast<int>(satellites_index.size()));
+    rows_.repaint();
 }

@@ -3,22 +3,30 @@
 // in ascending order of the international designator of line 1 with no two
 // sets of the same designator, the display order of the satellites list, the
 // file "satell.txt" (three-line sets, CR LF line ends) and the import of
-// element-set files in two-line or three-line form.
+// element-set files in two-line or three-line form; and the satellites window
+// that shows the catalogue and edits it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include <QDialog>
+
+#include "catalogues/owner_data_list.h"
+#include "platform/dialogs.h"
+#include "ui_satellites_form.h"
+
 // One satellite's element set, exactly as read: nothing trimmed or corrected.
 struct TLE_element {
-    std::string name;   // the name line, or the designator for a two-line set
+    std::string name;  // the name line, or the designator for a two-line set
     std::string line1;
     std::string line2;
 };
 
 inline constexpr const char* satellites_file_name = "satell.txt";
 
-// The catalogue in ascending designator order, unique by designator.
+// The catalogue in ascending designator order, unique by designator (sets
+// whose designator columns are blank are told apart by catalogue number).
 extern std::vector<TLE_element> satellites_catalogue;
 // Row r of the satellites list shows satellites_catalogue[satellites_index[r]].
 extern std::vector<std::int32_t> satellites_index;
@@ -44,6 +52,8 @@ std::string tle_international_id(const TLE_element& e);
 // The satellite number of line 1 as text without outer blanks.
 std::string tle_catalog_number(const TLE_element& e);
 
+// Designator order; between sets whose designator columns are blank, the
+// catalogue number decides.
 bool less_international_id(const TLE_element& a, const TLE_element& b);
 bool equal_international_id(const TLE_element& a, const TLE_element& b);
 // Whether all three strings are empty: the mark of a record to be removed.
@@ -69,6 +79,42 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // file's sets replace the catalogue; otherwise sets with a designator already
 // present replace that record, and the others are inserted unless
 // update_only is set. Returns tle_import_done, tle_import_not_opened or
-// tle_import_malformed; on the latter two nothing changes. Reading ends at the
-// end of the file or at an empty line; a set cut off there is dropped.
+// tle_import_malformed; on the latter two nothing changes. Empty lines between
+// sets are passed over; a set cut off by the end of the file is dropped, and a
+// file without any complete set counts as malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
+
+// The satellites window: the catalogue as a list sorted by a column click,
+// loaded from "satell.txt" at every activation; every change is written to
+// "satell.txt" at once, so "Close" only closes it.
+class TSatellitesOrbits final : public QDialog, public Ui::TSatellitesOrbits {
+    Q_OBJECT
+  public:
+    explicit TSatellitesOrbits(QWidget* parent = nullptr);
+
+    void FormActivate();
+    void ListView1Data(int index, ListItemTexts& item) const;
+    void ListView1ColumnClick(int column);
+    void ImportFromFile(bool clear, bool update_only);
+    // "Load from file...", "Add from file...", "Update from file...".
+    void Button4Click();
+    void Button1Click();
+    void Button2Click();
+    // "Delete selected", "Delete not selected".
+    void Button3Click();
+    void Button5Click();
+
+    // The open-file dialog of the file buttons: no title, no filter.
+    platform::OpenFileRequest OpenDialog1;
+
+  protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+  private:
+    OwnerDataList rows_;
+    void delete_rows(bool selected);
+    void show_row_count();
+};
+
+extern TSatellitesOrbits* SatellitesOrbits;

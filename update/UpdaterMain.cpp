@@ -11,6 +11,7 @@
 
 #include "catalogues/asteroid_form.h"
 #include "catalogues/comet_form.h"
+#include "catalogues/satellites_form.h"
 #include "link/block_request_upload.h"
 #include "link/local_files.h"
 #include "platform/clock.h"
@@ -413,7 +414,7 @@ bool TForm1::satellite_check_lets_on() {
     if (text == nullptr) return true;
     switch (platform::message_box(text, "Warning", platform::MessageButtons::YesNoCancel)) {
         case platform::MessageAnswer::Yes:
-            show_missing_editor();
+            show_satellites_window();
             return true;
         case platform::MessageAnswer::No:
             return true;
@@ -438,7 +439,13 @@ void TForm1::Button5Click() {
     FormActivate();
 }
 void TForm1::Button7Click() {
-    show_missing_editor();
+    show_satellites_window();
+}
+
+void TForm1::show_satellites_window() {
+    SatellitesOrbits->exec();
+    // The file may have changed: its date on the items page follows.
+    ShowUserDataStatus();
 }
 
 void TForm1::Button8Click() {

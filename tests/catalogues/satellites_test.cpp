@@ -38,7 +38,9 @@ std::vector<std::string> designators() {
     return ids;
 }
 
-int load(const std::string& path) { return import_tle_file(path, true, false); }
+int load(const std::string& path) {
+    return import_tle_file(path, true, false);
+}
 
 void expect_catalogue_invariant() {
     for (std::size_t i = 1; i < satellites_catalogue.size(); ++i) {
@@ -57,9 +59,14 @@ TEST(TleShapeTest, LineShapes) {
         std::string line;
         bool line1, line2;
     } cases[] = {
-        {iss1, true, false},          {iss2, false, true},         {iss1.substr(0, 68), false, false},
-        {digit_at_63, false, false},  {long_line1, true, false},   {bad_checksum, true, false},
-        {"", false, false},           {std::string(69, ' '), false, false},
+        {iss1, true, false},
+        {iss2, false, true},
+        {iss1.substr(0, 68), false, false},
+        {digit_at_63, false, false},
+        {long_line1, true, false},
+        {bad_checksum, true, false},
+        {"", false, false},
+        {std::string(69, ' '), false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(is_tle_line1(c.line), c.line1) << c.line;
@@ -105,27 +112,67 @@ TEST_F(SatellitesTest, ThreeLineFileLoadsInDesignatorOrder) {
     EXPECT_EQ(e.line2, iss2);
 }
 
-TEST_F(SatellitesTest, CrLfFilesAndSpaceTrackNameLines) {
+TEST_F(SatellitesTest, CrLfFilesLoadWithoutTheirCr) {
     ASSERT_EQ(load(test_data_path("catalogues/celestrak-crlf.trimmed.txt")), tle_import_done);
     EXPECT_EQ(satellites_catalogue.size(), 10u);
     for (const auto& e : satellites_catalogue) {
         EXPECT_EQ(e.line1.find('\r'), std::string::npos);
         EXPECT_EQ(e.line2.size(), 69u);
     }
-    // Both files end without a line end: their only set is dropped.
-    EXPECT_EQ(import_tle_file(test_data_path("catalogues/tle-3le-zero-name-line.txt"), false, false),
+}
+
+TEST_F(SatellitesTest, ALastSetWithoutLineEndCounts) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    // A single-object download: its only set ends without a line end.
+    ASSERT_EQ(load(test_data_path("catalogues/tle-2line-zero-padded-nofinalnewline.txt")),
               tle_import_done);
-    EXPECT_EQ(import_tle_file(test_data_path("catalogues/tle-2line-zero-padded-nofinalnewline.txt"),
-                              false, false),
+    EXPECT_EQ(designators(), std::vector<std::string>{"2002-038A"});
+    EXPECT_EQ(satellites_catalogue[0].line2.back(), '3');
+    ASSERT_EQ(
+        import_tle_file(test_data_path("catalogues/tle-3le-zero-name-line.txt"), false, false),
+        tle_import_done);
+    EXPECT_EQ(designators(), (std::vector<std::string>{"2002-038A", "2012-050A"}));
+    EXPECT_EQ(satellites_catalogue[1].name, "0 BEIDOU M5");
+}
+
+TEST_F(SatellitesTest, EmptyLinesBetweenSetsArePassedOver) {
+    // The CelesTrak download with an empty line after every set and at the
+    // start: no set after the first empty line may be lost.
+    const std::string crlf = read_file(test_data_path("catalogues/celestrak-crlf.trimmed.txt"));
+    std::string spaced = "\r\n";
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < crlf.size();) {
+        const std::size_t end = crlf.find('\n', start);
+        spaced += crlf.substr(start, end - start + 1);
+        if (++line % 3 == 0) spaced += "\r\n\n";
+        start = end + 1;
+    }
+    write_file("spaced.txt", spaced);
+    ASSERT_EQ(load("spaced.txt"), tle_import_done);
+    const auto spaced_ids = designators();
+    ASSERT_EQ(load(test_data_path("catalogues/celestrak-crlf.trimmed.txt")), tle_import_done);
+    EXPECT_EQ(spaced_ids, designators());
+    EXPECT_EQ(spaced_ids.size(), 10u);
+}
+
+TEST_F(SatellitesTest, SetsWithBlankDesignatorColumnsAreToldApartByNumber) {
+    ASSERT_EQ(load(test_data_path("catalogues/tle-2line-blank-designators.trimmed.txt")),
               tle_import_done);
-    EXPECT_EQ(satellites_catalogue.size(), 10u);
-    write_file("beidou.txt", read_file(test_data_path("catalogues/tle-3le-zero-name-line.txt")) + "\n");
-    ASSERT_EQ(import_tle_file("beidou.txt", false, false), tle_import_done);
-    EXPECT_EQ(satellites_catalogue.size(), 11u);
-    const auto ids = designators();
-    const auto beidou = std::find(ids.begin(), ids.end(), "2012-050A");
-    ASSERT_NE(beidou, ids.end());
-    EXPECT_EQ(satellites_catalogue[static_cast<std::size_t>(beidou - ids.begin())].name, "0 BEIDOU M5");
+    ASSERT_EQ(satellites_catalogue.size(), 5u);
+    std::vector<std::string> numbers;
+    for (const auto& e : satellites_catalogue) numbers.push_back(tle_catalog_number(e));
+    EXPECT_EQ(numbers, (std::vector<std::string>{"81014", "81036", "81037", "81052", "43637"}));
+    EXPECT_EQ(designators(), (std::vector<std::string>{"2000-000", "2000-000", "2000-000",
+                                                       "2000-000", "2018-075B"}));
+    expect_catalogue_invariant();
+
+    // Such a set is still replaced by a newer set of the same object.
+    std::string newer = satellites_catalogue[2].line2;
+    newer[10] = '9';
+    write_file("newer.txt", lf({satellites_catalogue[2].line1, newer}));
+    ASSERT_EQ(import_tle_file("newer.txt", false, true), tle_import_done);
+    ASSERT_EQ(satellites_catalogue.size(), 5u);
+    EXPECT_EQ(satellites_catalogue[2].line2, newer);
 }
 
 TEST_F(SatellitesTest, TheThreeModes) {
@@ -153,13 +200,14 @@ TEST_F(SatellitesTest, TheThreeModes) {
     expect_catalogue_invariant();
 }
 
-TEST_F(SatellitesTest, LaterSetsWinAndBlankDesignatorsShareOne) {
-    write_file("dup.txt", lf({"first", iss1, iss2, "second", iss1, iss2, "x", line1_with("        "), iss2,
-                              "y", line1_with("        "), iss2}));
+TEST_F(SatellitesTest, LaterSetsOfOneSatelliteWin) {
+    const std::string blank = line1_with("        ", "81014");
+    write_file("dup.txt",
+               lf({"first", iss1, iss2, "x", blank, iss2, "second", iss1, iss2, "y", blank, iss2}));
     ASSERT_EQ(load("dup.txt"), tle_import_done);
     ASSERT_EQ(satellites_catalogue.size(), 2u);
-    EXPECT_EQ(satellites_catalogue[0].name, "second");
     EXPECT_EQ(designators(), (std::vector<std::string>{"1998-067A", "2000-000"}));
+    EXPECT_EQ(satellites_catalogue[0].name, "second");
     EXPECT_EQ(satellites_catalogue[1].name, "y");
 }
 
@@ -169,14 +217,15 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
     std::string digit_at_63 = line1_with("20001A  ");
     digit_at_63[63] = '7';
     const std::string cases[] = {
-        lf({"A", iss1, iss2, "   ", "B", iss1, iss2}),     // blanks where a set begins
-        lf({"A", iss1, iss2, "B", digit_at_63, iss2}),     // bad line 1 after good sets
-        lf({iss1, iss1}),                                  // line 1 where line 2 belongs
+        lf({"A", iss1, iss2, "   ", "B", iss1, iss2}),  // blanks where a set begins
+        lf({"A", iss1, iss2, "B", digit_at_63, iss2}),  // bad line 1 after good sets
+        lf({iss1, iss1}),                               // line 1 where line 2 belongs
         lf({"name", "another name", iss2}),
         lf({"short 1", iss1.substr(0, 60), iss2}),
-        lf({"A", "1 short", iss1, iss2}),                 // a short "1 ..." line is no line 1
+        lf({"A", "1 short", iss1, iss2}),  // a short "1 ..." line is no line 1
         read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")),
         read_file(test_data_path("catalogues/celestrak-bad-download-http500-mixed.txt")),
+        lf({"A", iss1, "", iss2}),  // a set cut by an empty line
     };
     for (const auto& text : cases) {
         write_file("bad.txt", text);
@@ -191,24 +240,36 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
     EXPECT_EQ(designators(), before);
 }
 
-TEST_F(SatellitesTest, TruncatedFilesKeepTheSetsBeforeTheCut) {
-    const std::string a1 = line1_with("20001A  "), b1 = line1_with("20002A  ");
-    const struct {
-        std::string text;
-        std::size_t sets;
-    } cases[] = {
-        {lf({"A", a1, iss2, "B", b1}) + iss2, 1},         // last line without a line end
-        {lf({"A", a1, iss2, "", "B", b1, iss2}), 1},      // an empty line ends the data
-        {lf({"A", a1, iss2, "B", b1, ""}), 1},            // a set cut by an empty line
-        {lf({"", "A", a1, iss2}), 0},                     // empty first line: empty catalogue
-        {"", 0},
-        {lf({"A", a1, iss2}) + "\r\n" + lf({"B", b1, iss2}), 1},
+TEST_F(SatellitesTest, AFileWithoutAnySetIsRefused) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    const auto before = designators();
+    const std::string beidou = read_file(test_data_path("catalogues/tle-3le-zero-name-line.txt"));
+    const std::string cases[] = {
+        "",                                       // an empty download
+        "\r\n\n",                                 // empty lines only
+        beidou.substr(0, beidou.find('\n') + 1),  // the name line of a set, then nothing
     };
-    for (const auto& c : cases) {
+    for (const auto& text : cases) {
+        write_file("none.txt", text);
+        for (bool clear : {true, false}) {
+            EXPECT_EQ(import_tle_file("none.txt", clear, false), tle_import_malformed) << text;
+            EXPECT_EQ(designators(), before);
+        }
+    }
+}
+
+TEST_F(SatellitesTest, ASetCutByTheEndOfTheFileIsDropped) {
+    const std::string a1 = line1_with("20001A  "), b1 = line1_with("20002A  ");
+    const std::string cases[] = {
+        lf({"A", a1, iss2, "B", b1}),
+        lf({"A", a1, iss2, "B"}),
+        lf({"A", a1, iss2}) + "\r\n" + lf({"B", b1}),
+    };
+    for (const auto& text : cases) {
         satellites_catalogue = {TLE_element{"old", iss1, iss2}};
-        write_file("cut.txt", c.text);
-        EXPECT_EQ(load("cut.txt"), tle_import_done) << c.text;
-        EXPECT_EQ(satellites_catalogue.size(), c.sets) << c.text;
+        write_file("cut.txt", text);
+        EXPECT_EQ(load("cut.txt"), tle_import_done) << text;
+        EXPECT_EQ(designators(), std::vector<std::string>{"2020-001A"}) << text;
     }
     write_file("name-then-line1.txt", lf({"1 short name", a1, iss2}));
     ASSERT_EQ(load("name-then-line1.txt"), tle_import_done);
@@ -219,14 +280,19 @@ TEST_F(SatellitesTest, TruncatedFilesKeepTheSetsBeforeTheCut) {
 TEST_F(SatellitesTest, SavedFileIsThreeLineCrLfAndReadsBackTheSame) {
     save_satellites_file();
     EXPECT_EQ(read_file("satell.txt"), "");
+    EXPECT_EQ(load("satell.txt"), tle_import_malformed);
+    EXPECT_TRUE(satellites_catalogue.empty());
     ASSERT_EQ(load(test_data_path("catalogues/tle-2line-catalog.trimmed.txt")), tle_import_done);
-    ASSERT_EQ(import_tle_file(test_data_path("catalogues/stations.txt"), false, false), tle_import_done);
+    ASSERT_EQ(import_tle_file(test_data_path("catalogues/stations.txt"), false, false),
+              tle_import_done);
     const auto catalogue = satellites_catalogue;
     save_satellites_file();
     std::string expected;
-    for (const auto& e : catalogue) expected += e.name + "\r\n" + e.line1 + "\r\n" + e.line2 + "\r\n";
+    for (const auto& e : catalogue)
+        expected += e.name + "\r\n" + e.line1 + "\r\n" + e.line2 + "\r\n";
     EXPECT_EQ(read_file("satell.txt"), expected);
-    EXPECT_EQ(satellites_catalogue[0].name, "1958-002A");  // a two-line set, named by its designator
+    EXPECT_EQ(satellites_catalogue[0].name,
+              "1958-002A");  // a two-line set, named by its designator
 
     clear_satellites();
     EXPECT_TRUE(satellites_index.empty());
@@ -241,8 +307,8 @@ TEST_F(SatellitesTest, SavedFileIsThreeLineCrLfAndReadsBackTheSame) {
 
 TEST_F(SatellitesTest, DisplayOrderFollowsTheSortSettings) {
     write_file("s.txt", lf({" beta", line1_with("20001A  ", "    5"), iss2, "alpha ",
-                            line1_with("20003A  ", "25544"), iss2, "Gamma", line1_with("20002A  ", "  700"),
-                            iss2}));
+                            line1_with("20003A  ", "25544"), iss2, "Gamma",
+                            line1_with("20002A  ", "  700"), iss2}));
     ASSERT_EQ(load("s.txt"), tle_import_done);
     const auto rows = [] {
         std::vector<std::string> names;
@@ -256,9 +322,9 @@ TEST_F(SatellitesTest, DisplayOrderFollowsTheSortSettings) {
         bool ascending;
         std::vector<std::string> names;
     } cases[] = {
-        {0, true, {"Gamma", "alpha ", " beta"}},   // trimmed names, byte order
+        {0, true, {"Gamma", "alpha ", " beta"}},  // trimmed names, byte order
         {0, false, {" beta", "alpha ", "Gamma"}},
-        {1, true, {"alpha ", " beta", "Gamma"}},   // "25544" < "5" < "700" as text
+        {1, true, {"alpha ", " beta", "Gamma"}},  // "25544" < "5" < "700" as text
         {1, false, {"Gamma", " beta", "alpha "}},
         {2, true, {" beta", "Gamma", "alpha "}},
         {2, false, {"alpha ", "Gamma", " beta"}},

@@ -12,6 +12,7 @@
 
 #include "catalogues/asteroid_form.h"
 #include "catalogues/comet_form.h"
+#include "catalogues/satellites_form.h"
 #include "link/block_request_upload.h"
 #include "platform/file_time.h"
 #include "platform/settings.h"
@@ -99,6 +100,8 @@ class MainWindowTest : public WorkFolderTest {
     void TearDown() override {
         CloseQueryForm = nullptr;
         close_query.reset();
+        SatellitesOrbits = nullptr;
+        satellites.reset();
         form.reset();
         WorkFolderTest::TearDown();
         package_version = firmware_version(1, 0, 0);
@@ -112,6 +115,8 @@ class MainWindowTest : public WorkFolderTest {
         for (const char* port : ports) serial.line(port);
         form = std::make_unique<TForm1>();
         Form1 = form.get();
+        satellites = std::make_unique<TSatellitesOrbits>(form.get());
+        SatellitesOrbits = satellites.get();
         close_query = std::make_unique<TCloseQueryForm>(form.get());
         CloseQueryForm = close_query.get();
         form->show();
@@ -125,9 +130,20 @@ class MainWindowTest : public WorkFolderTest {
         }
     }
 
+    // Closes the satellites window once it shows modally; true once it did.
+    std::shared_ptr<bool> close_satellites_when_shown() {
+        auto shown = std::make_shared<bool>(false);
+        QTimer::singleShot(0, satellites.get(), [this, shown] {
+            *shown = satellites->isVisible() && satellites->isModal();
+            satellites->Button6->click();
+        });
+        return shown;
+    }
+
     FakeSerialSystem serial;
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> form;
+    std::unique_ptr<TSatellitesOrbits> satellites;
     std::unique_ptr<TCloseQueryForm> close_query;
 };
 
@@ -289,11 +305,11 @@ TEST_P(SatelliteWarningTest, NextOnTheItemsPage) {
     start({"ttyS0"});
     go_to_page(2);
     form->CheckBox4->setChecked(true);
-    if (c.warned) {
-        dialogs.answer(c.answer);
-        if (c.answer == MessageAnswer::Yes) dialogs.answer(MessageAnswer::Ok);
-    }
+    if (c.warned) dialogs.answer(c.answer);
+    const auto satellites_shown = close_satellites_when_shown();
     form->Button3->click();
+    // Yes opens the satellites window, then moves on.
+    EXPECT_EQ(*satellites_shown, c.answer == MessageAnswer::Yes);
     EXPECT_EQ(form->PageControl1->currentIndex(), c.page_after);
     if (!c.warned) {
         EXPECT_TRUE(dialogs.boxes().empty());
@@ -304,8 +320,7 @@ TEST_P(SatelliteWarningTest, NextOnTheItemsPage) {
     EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::YesNoCancel);
     EXPECT_EQ(dialogs.boxes()[0].text,
               c.age_seconds < 0 ? missing_satellites_text : old_satellites_text);
-    // Yes opens the satellites editor, then moves on.
-    EXPECT_EQ(dialogs.boxes().size(), c.answer == MessageAnswer::Yes ? 2u : 1u);
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -463,12 +478,10 @@ TEST_F(MainWindowTest, AnAllowedCloseNeedsNoQuestion) {
 TEST_F(MainWindowTest, EditButtonsSayTheEditorIsMissing) {
     start({"ttyS0"});
     go_to_page(2);
-    for (QPushButton* b : {form->Button7, form->Button8}) {
-        dialogs.answer(MessageAnswer::Ok);
-        b->click();
-    }
-    ASSERT_EQ(dialogs.boxes().size(), 2u);
-    EXPECT_EQ(dialogs.boxes()[1].text, "This editor is not available yet.");
+    dialogs.answer(MessageAnswer::Ok);
+    form->Button8->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].text, "This editor is not available yet.");
 }
 
 // "Edit..." of comets and asteroids shows the catalogue window modally; the
@@ -504,6 +517,20 @@ TEST_F(MainWindowTest, CometAndAsteroidEditButtonsShowTheirWindowsModally) {
     EXPECT_TRUE(dialogs.boxes().empty());
     CometOrbits = nullptr;
     AsteroidOrbits = nullptr;
+}
+
+TEST_F(MainWindowTest, SatellitesEditShowsTheWindowAndRefreshesTheItemsPage) {
+    start({"ttyS0"});
+    go_to_page(2);
+    EXPECT_EQ(form->Label15->text(), "No user data");
+    // The user deletes nothing, which still writes the file.
+    QTimer::singleShot(0, satellites.get(), [this] { satellites->Button3->click(); });
+    const auto shown = close_satellites_when_shown();
+    form->Button7->click();
+    EXPECT_TRUE(*shown);
+    EXPECT_FALSE(satellites->isVisible());
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(form->Label15->text().startsWith("Last modified: "));
 }
 
 }  // namespace

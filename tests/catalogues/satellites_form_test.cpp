@@ -1,0 +1,302 @@
+// The satellites window under the offscreen platform: the list that starts
+// from "satell.txt", the column-click sort, the deletions and the file imports
+// with their messages, the file dialog answered by the scripted responder.
+
+#include "catalogues/satellites_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "catalogue_fixture.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "test_data.h"
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::testing::ScriptedDialogs;
+
+namespace {
+
+struct Row {
+    std::string name, number, id;
+    bool operator==(const Row&) const = default;
+};
+
+class SatellitesWindowTest : public CatalogueFolderTest {
+  protected:
+    void TearDown() override {
+        window.reset();
+        CatalogueFolderTest::TearDown();
+    }
+
+    // Opens the window as the main window does, on "satell.txt" as given.
+    void open(const std::string& satell_txt) {
+        write_file("satell.txt", satell_txt);
+        open();
+    }
+    void open() {
+        if (!window) window = std::make_unique<TSatellitesOrbits>();
+        close();
+        window->show();
+    }
+    void close() {
+        if (!window->isVisible()) return;
+        window->Button6->click();
+        ASSERT_FALSE(window->isVisible());
+    }
+
+    // What the list shows, row by row.
+    std::vector<Row> rows() const {
+        const QAbstractItemModel* model = window->ListView1->model();
+        std::vector<Row> shown;
+        for (int r = 0; r < model->rowCount(); ++r) {
+            const auto text = [&](int column) {
+                return model->data(model->index(r, column)).toString().toStdString();
+            };
+            shown.push_back({text(0), text(1), text(2)});
+        }
+        return shown;
+    }
+    std::vector<std::string> column(int c) const {
+        std::vector<std::string> texts;
+        for (const Row& row : rows())
+            texts.push_back(c == 0 ? row.name : c == 1 ? row.number : row.id);
+        return texts;
+    }
+
+    void click_column(int c) {
+        QHeaderView* header = window->ListView1->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(c) + 10, header->height() / 2));
+    }
+
+    void select_rows(const std::vector<int>& selected) {
+        QItemSelectionModel* selection = window->ListView1->selectionModel();
+        const QAbstractItemModel* model = window->ListView1->model();
+        for (int r : selected) {
+            selection->select(model->index(r, 0),
+                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+
+    // "satell.txt" as the catalogue file of these sets, in designator order.
+    static std::string satell_txt(std::vector<TLE_element> sets) {
+        std::sort(sets.begin(), sets.end(), less_international_id);
+        std::string text;
+        for (const auto& e : sets) text += e.name + "\r\n" + e.line1 + "\r\n" + e.line2 + "\r\n";
+        return text;
+    }
+
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TSatellitesOrbits> window;
+};
+
+const std::string iss2 = "2 25544  51.6366 171.9406 0007236  35.0669 325.0795 15.49740538474310";
+
+// A set with this name, catalogue number and designator columns (positions 9-16).
+TLE_element set(const std::string& name, const std::string& number, const std::string& designator) {
+    std::string line1 = "1 25544U 98067A   24270.82919909  .00030039  00000+0  53678-3 0  9998";
+    line1.replace(2, 5, number);
+    line1.replace(9, 8, designator);
+    return {name, line1, iss2};
+}
+
+const std::vector<TLE_element> three = {set(" beta", "    5", "20001A  "),
+                                        set("alpha ", "25544", "20003A  "),
+                                        set("Gamma", "  700", "20002A  ")};
+
+TEST_F(SatellitesWindowTest, TheWindowAsBuilt) {
+    open();
+    EXPECT_EQ(window->windowTitle(), "Satellites Orbits");
+    EXPECT_EQ(window->size(), QSize(521, 273));
+    const QAbstractItemModel* model = window->ListView1->model();
+    ASSERT_EQ(model->columnCount(), 3);
+    const char* titles[] = {"Name", "Catalog n.", "International id."};
+    const int widths[] = {200, 70, 90};
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), titles[c]);
+        EXPECT_EQ(window->ListView1->header()->sectionSize(c), widths[c]);
+    }
+    EXPECT_EQ(window->ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(window->ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(window->GroupBox1->title(), "Edit satellite");
+    EXPECT_EQ(window->GroupBox2->title(), "TLE elements");
+    EXPECT_EQ(window->Button3->text(), "Delete selected");
+    EXPECT_EQ(window->Button5->text(), "Delete not selected");
+    EXPECT_EQ(window->Button4->text(), "Load from file...");
+    EXPECT_EQ(window->Button1->text(), "Add from file...");
+    EXPECT_EQ(window->Button2->text(), "Update from file...");
+    EXPECT_EQ(window->Button6->text(), "Close");
+    EXPECT_TRUE(window->OpenDialog1.title.empty());
+    EXPECT_TRUE(window->OpenDialog1.filter.empty());
+}
+
+TEST_F(SatellitesWindowTest, WithoutSatellTxtTheListIsEmptyAndNothingIsSaid) {
+    open();
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_FALSE(QFile::exists("satell.txt"));
+    // A malformed "satell.txt" gives an empty list too, and no message.
+    open(read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
+TEST_F(SatellitesWindowTest, RowsShowTrimmedNamesNumbersAndDesignators) {
+    open(satell_txt(three));
+    EXPECT_EQ(rows(), (std::vector<Row>{{"Gamma", "700", "2020-002A"},
+                                        {"alpha", "25544", "2020-003A"},
+                                        {"beta", "5", "2020-001A"}}));
+    // The catalogue keeps the name lines as read.
+    EXPECT_EQ(satellites_catalogue[0].name, " beta");
+}
+
+TEST_F(SatellitesWindowTest, ColumnClicksSortAndTheOrderSurvivesAReopen) {
+    open(satell_txt(three));
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Gamma", "alpha", "beta"}));
+    const struct {
+        int column;
+        std::vector<std::string> names;
+    } clicks[] = {
+        {0, {"beta", "alpha", "Gamma"}},  // the same column again: descending
+        {1, {"alpha", "beta", "Gamma"}},  // another column: ascending, "25544" < "5" < "700"
+        {1, {"Gamma", "beta", "alpha"}}, {2, {"beta", "Gamma", "alpha"}},
+        {2, {"alpha", "Gamma", "beta"}}, {1, {"alpha", "beta", "Gamma"}},
+    };
+    for (const auto& c : clicks) {
+        click_column(c.column);
+        EXPECT_EQ(column(0), c.names) << c.column;
+    }
+    EXPECT_EQ(satellites_sort_column, 1);
+    EXPECT_TRUE(satellites_sort_ascending);
+    click_column(1);
+    open();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Gamma", "beta", "alpha"}));
+    // A click beside the columns changes nothing.
+    window->ListView1ColumnClick(3);
+    EXPECT_EQ(satellites_sort_column, 1);
+    EXPECT_FALSE(satellites_sort_ascending);
+}
+
+TEST_F(SatellitesWindowTest, DeletionsSaveAtOnceAndClearTheSelection) {
+    const struct {
+        const char* name;
+        bool delete_selected;
+        std::vector<int> selected;  // rows, in name order
+        std::vector<TLE_element> left;
+    } cases[] = {
+        {"some selected", true, {0, 2}, {three[1]}},
+        {"none selected", true, {}, three},
+        {"all selected", true, {0, 1, 2}, {}},
+        {"keep some", false, {0, 2}, {three[2], three[0]}},
+        {"keep none", false, {}, {}},
+        {"keep all", false, {0, 1, 2}, three},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(satell_txt(three));
+        select_rows(c.selected);
+        (c.delete_selected ? window->Button3 : window->Button5)->click();
+        EXPECT_EQ(read_file("satell.txt"), satell_txt(c.left));
+        EXPECT_EQ(rows().size(), c.left.size());
+        EXPECT_FALSE(window->ListView1->selectionModel()->hasSelection());
+        EXPECT_TRUE(dialogs.boxes().empty());
+        // The list after reopening is the one the deletion left.
+        const auto after = rows();
+        open();
+        EXPECT_EQ(rows(), after);
+    }
+}
+
+TEST_F(SatellitesWindowTest, FileButtonsLoadAddAndUpdateFromACelesTrakFile) {
+    const std::string stations = read_file(test_data_path("catalogues/stations.txt"));
+    const std::string celestrak = test_data_path("catalogues/celestrak-crlf.trimmed.txt");
+    const std::string new_iss_line1 =
+        "1 25544U 98067A   26220.18240180  .00005236  00000+0  10178-3 0  9991";
+    const struct {
+        const char* name;
+        QPushButton* TSatellitesOrbits::*button;
+        std::size_t sets;
+        bool keeps_stations_only;  // SZ-17 MODULE, 2023-164C, is in stations.txt only
+        bool takes_new;            // POISK, 2009-060A, is in the CelesTrak file only
+    } cases[] = {
+        {"load", &TSatellitesOrbits::Button4, 10, false, true},
+        {"add", &TSatellitesOrbits::Button1, 27, true, true},
+        {"update", &TSatellitesOrbits::Button2, 23, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(stations);
+        dialogs.choose_file(celestrak);
+        (window.get()->*c.button)->click();
+        EXPECT_TRUE(dialogs.boxes().empty());
+        EXPECT_EQ(rows().size(), c.sets);
+        const std::string saved = read_file("satell.txt");
+        EXPECT_EQ(static_cast<std::size_t>(std::count(saved.begin(), saved.end(), '\n')),
+                  3 * c.sets);
+        EXPECT_NE(saved.find(new_iss_line1 + "\r\n"), std::string::npos);
+        EXPECT_EQ(saved.find("SZ-17 MODULE") != std::string::npos, c.keeps_stations_only);
+        EXPECT_EQ(saved.find("POISK") != std::string::npos, c.takes_new);
+        const auto ids = column(2);
+        EXPECT_EQ(std::count(ids.begin(), ids.end(), "2009-060A") == 1, c.takes_new);
+    }
+    ASSERT_EQ(dialogs.file_requests().size(), 3u);
+}
+
+TEST_F(SatellitesWindowTest, AFailedImportShowsTheListThatSatellTxtHolds) {
+    const std::string stations = read_file(test_data_path("catalogues/stations.txt"));
+    for (const char* malformed : {"catalogues/celestrak-bad-download-http503.txt",
+                                  "catalogues/celestrak-bad-download-http500-mixed.txt"}) {
+        for (QPushButton* TSatellitesOrbits::*button :
+             {&TSatellitesOrbits::Button4, &TSatellitesOrbits::Button1,
+              &TSatellitesOrbits::Button2}) {
+            open(stations);
+            const auto before = rows();
+            ASSERT_EQ(before.size(), 23u);
+            const std::size_t shown = dialogs.boxes().size();
+            dialogs.choose_file(test_data_path(malformed));
+            dialogs.answer(MessageAnswer::Ok);
+            (window.get()->*button)->click();
+            ASSERT_EQ(dialogs.boxes().size(), shown + 1);
+            EXPECT_EQ(dialogs.boxes().back().text, "Import failed");
+            EXPECT_EQ(dialogs.boxes().back().caption, "Error");
+            EXPECT_EQ(dialogs.boxes().back().buttons, MessageButtons::Ok);
+            EXPECT_EQ(rows(), before);
+            EXPECT_EQ(read_file("satell.txt"), stations);
+        }
+    }
+    // What is put back is the file's content, even when it changed meanwhile.
+    write_file("satell.txt", satell_txt(three));
+    dialogs.choose_file(test_data_path("catalogues/celestrak-bad-download-http503.txt"));
+    dialogs.answer(MessageAnswer::Ok);
+    window->Button4->click();
+    EXPECT_EQ(column(0), (std::vector<std::string>{"Gamma", "alpha", "beta"}));
+}
+
+TEST_F(SatellitesWindowTest, AMissingFileOrACancelledDialogChangesNothing) {
+    open(satell_txt(three));
+    click_column(2);
+    const auto before = rows();
+    dialogs.choose_file(std::string("no-such-file.txt"));
+    dialogs.answer(MessageAnswer::Ok);
+    window->Button4->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].text, "Can't open file");
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Error");
+    EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(rows(), before);
+
+    dialogs.choose_file(std::nullopt);
+    window->Button1->click();
+    EXPECT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(rows(), before);
+    EXPECT_EQ(read_file("satell.txt"), satell_txt(three));
+}
+
+}  // namespace
