@@ -18,6 +18,7 @@
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "timedata/utc_bin.h"
+#include "timedata/utc_form.h"
 #include "update/cabling_picture.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
@@ -75,11 +76,6 @@ QDate utc_date_of(std::uint64_t file_time) {
     return QDateTime::fromMSecsSinceEpoch(platform::unix_ms_from_file_time(file_time),
                                           QTimeZone::utc())
         .date();
-}
-
-std::string date_text(int year, int month, int day) {
-    return format_double(year, "%04.0f") + "-" + format_double(month, "%02.0f") + "-" +
-           format_double(day, "%02.0f");
 }
 
 // Stored control properties, as the form storage keeps them.
@@ -424,7 +420,7 @@ void TForm1::Button7Click() {
 }
 
 void TForm1::Button8Click() {
-    show_missing_editor();
+    if (Form2 != nullptr) Form2->exec();
     ShowUserDataStatus();
 }
 

@@ -460,12 +460,12 @@ TEST_F(MainWindowTest, AnAllowedCloseNeedsNoQuestion) {
 TEST_F(MainWindowTest, EditButtonsSayTheEditorIsMissing) {
     start({"ttyS0"});
     go_to_page(2);
-    for (QPushButton* b : {form->Button2, form->Button5, form->Button7, form->Button8}) {
+    for (QPushButton* b : {form->Button2, form->Button5, form->Button7}) {
         dialogs.answer(MessageAnswer::Ok);
         b->click();
     }
-    ASSERT_EQ(dialogs.boxes().size(), 4u);
-    EXPECT_EQ(dialogs.boxes()[3].text, "This editor is not available yet.");
+    ASSERT_EQ(dialogs.boxes().size(), 3u);
+    EXPECT_EQ(dialogs.boxes()[2].text, "This editor is not available yet.");
 }
 
 }  // namespace
