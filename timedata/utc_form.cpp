@@ -42,6 +42,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
     setupUi(this);
     setFixedSize(size());
     move(0, 0);
+    // The grid takes no input, yet its data must read as plainly as in an
+    // enabled one, not greyed out.
+    QPalette grid_colors = StringGrid1->palette();
+    for (const QPalette::ColorRole role : {QPalette::Text, QPalette::Base}) {
+        grid_colors.setColor(QPalette::Disabled, role, grid_colors.color(QPalette::Active, role));
+    }
+    StringGrid1->setPalette(grid_colors);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &TForm2::Button2Click);
     FormCreate();
