@@ -5,6 +5,7 @@
 #include "catalogues/comet_form.h"
 #include "catalogues/comet_orbit.h"
 #include "catalogues/satellites_form.h"
+#include "timedata/utc_form.h"
 #include "update/FactoryAuth.h"
 #include "update/FactoryConf.h"
 #include "update/UpdaterMain.h"
@@ -20,5 +21,6 @@ void create_windows() {
     CloseQueryForm = new TCloseQueryForm(Form1);
     FactoryAuthorizationForm = new TFactoryAuthorizationForm(Form1);
     FactoryConfigureForm = new TFactoryConfigureForm(Form1);
+    Form2 = new TForm2(Form1);
     Form1->show();
 }

@@ -29,7 +29,7 @@ FieldCode decode(const char* code) {
 // Walks a line field by field, padding it with blanks past its end.
 class FieldReader {
 public:
-    explicit FieldReader(std::string_view line) : line_(line.substr(0, line.find('\0'))) {}
+    explicit FieldReader(std::string_view line) : line_(line) {}
 
     // Applies X and P; true when code describes no field.
     bool move(const FieldCode& code) {

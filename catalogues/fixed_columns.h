@@ -25,8 +25,9 @@
 //   other nothing, takes a place              -                       always
 //
 // Every code but X and P takes the next output place. Characters beyond the end
-// of the line (or after a NUL in it) read as blanks, so a short line never
-// makes the parser read past its end.
+// of the line read as blanks, so a short line never makes the parser read past
+// its end. A NUL is an ordinary character of its own field: a stray one, as a
+// crash leaves in a file, spoils that field only, never the columns after it.
 
 #include <cstddef>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,16 @@ const char* const month_names[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
 
 std::string file_message(const char* text, const std::string& path) {
     return text + path + "\n";
+}
+
+// A message about one line of a file: its text, the line number, the path.
+std::string line_message(const char* text, long line_number, const std::string& path) {
+    return text + std::to_string(line_number) + " of file " + path + "\n";
+}
+
+// Whether a value fits the f32 fields of the UTC data file as a number.
+bool fits_f32(double value) {
+    return std::fabs(value) <= std::numeric_limits<float>::max();
 }
 
 // Reads one line of at most `longest` characters, its line end included.
@@ -100,6 +111,7 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
     if (!output) return file_message("can't write ", span_text_path);
 
     const std::string format_error = file_message("unrecognized format in file ", tai_utc_path);
+    bool any_span = false;
     std::string raw;
     while (read_line(input.get(), raw, longest_line)) {
         std::string_view line = raw;
@@ -138,8 +150,11 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
         span += rate == 0.0 ? std::string("  0        ") : format_double(rate, "%11.7f ");
         span += "\r\n";
         if (!write_text(output.get(), span)) return file_message("can't write ", span_text_path);
+        any_span = true;
     }
     if (!close_file(output)) return file_message("can't write ", span_text_path);
+    // Without a span the output would be UTC data that no reader accepts.
+    if (!any_span) return file_message("no leap seconds in file ", tai_utc_path);
     return {};
 }
 
@@ -192,11 +207,13 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
 
     bool first = true;
     double previous_deltat = 0.0;
+    long line_number = 0;
     std::string line;
     for (;;) {
         bool complete = true;
         for (int i = 0; i < finals_line_step && complete; ++i) {
             complete = read_line(finals.get(), line, longest_line);
+            if (complete) ++line_number;
         }
         if (!complete) break;
         // No UT1 - UTC on this line (or a line too short to hold one): the
@@ -212,6 +229,12 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         double ut1_utc = 0.0;
         char flag[2] = {};
         parse_fixed_columns(line, finals_columns, {&year, &month, &day, &mjd, &ut1_utc, flag});
+        // Column 61 holds something, yet the field is no number (say NUL
+        // bytes over the file after a crash): a DeltaT from it would be NaN.
+        if (!std::isfinite(ut1_utc)) {
+            return line_message("no UT1-UTC value in line ", line_number, finals_path);
+        }
+        if (!std::isfinite(mjd)) return line_message("no MJD in line ", line_number, finals_path);
         year += mjd > last_mjd_of_1900s ? 2000 : 1900;
         if (first && year < first_finals_year) {
             return file_message("invalid first year in ", finals_path);
@@ -236,6 +259,9 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         first = false;
     }
     if (!close_file(output)) return write_error;
+    // Not one value from the file (a web page, a different file, a file cut
+    // before its fifth line): the output would carry no Earth rotation data.
+    if (first) return file_message("no UT1-UTC values in file ", finals_path);
     return {};
 }
 
@@ -278,20 +304,25 @@ bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& sp
 
 // Phase C, DeltaT rows: every line whose first token is a number (year 0
 // included); the comment lines, which begin with an apostrophe, are skipped.
-bool read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
+// Empty text on success; a row whose numbers an f32 cannot hold is refused,
+// so that the controller never receives an infinite DeltaT.
+std::string read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
     file_handle input = open_input(deltat_text_path);
-    if (!input) return false;
+    if (!input) return file_message("can't read ", deltat_text_path);
     std::string line;
     while (read_line(input.get(), line, longest_line)) {
         const auto fields = tokens(line, " \n\r");
         if (fields.empty()) continue;
         const double year = decimal_double(fields[0]);
         if (year != 0.0 || fields[0].front() == '0') {
-            rows.push_back({static_cast<float>(year),
-                            static_cast<float>(decimal_double(token_at(fields, 1)))});
+            const double delta_t = decimal_double(token_at(fields, 1));
+            if (!fits_f32(year) || !fits_f32(delta_t)) {
+                return file_message("invalid DeltaT values in file ", deltat_text_path);
+            }
+            rows.push_back({static_cast<float>(year), static_cast<float>(delta_t)});
         }
     }
-    return true;
+    return {};
 }
 
 // Least-squares line through the last twelve rows after the fixed curvature
@@ -390,10 +421,12 @@ std::string convert_utc_files(const std::string& finals_path, const std::string&
     if (!read_span_text(span_text_path, data.utc_spans)) {
         return file_message("can't read ", span_text_path);
     }
-    if (!read_deltat_text(deltat_text_path, data.deltat_table)) {
-        return file_message("can't read ", deltat_text_path);
-    }
+    error = read_deltat_text(deltat_text_path, data.deltat_table);
+    if (!error.empty()) return error;
     fit_extrapolation(data.deltat_table, data);
+    if (!std::isfinite(data.deltat_b) || !std::isfinite(data.deltat_c)) {
+        return file_message("invalid DeltaT values in file ", deltat_text_path);
+    }
 
     file_handle output(std::fopen(output_path.c_str(), "wb"));
     if (!output) return file_message("can't write ", output_path);

@@ -13,8 +13,11 @@
 #include <string>
 
 // Returns the empty text on success, otherwise the one message of the first
-// failure (a message about a file ends in its path and "\n"). Every file that
-// was opened is closed again; what was written before a failure stays.
+// failure (a message about a file ends in its path and "\n"). Files that give
+// no usable data (no span, no used finals.data line, a used line without its
+// numbers, values the UTC data file cannot hold) fail too, before the output
+// is created. Every file that was opened is closed again; what was written
+// before a failure stays.
 std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
                               const std::string& span_text_path,
                               const std::string& deltat_text_path, const std::string& output_path);

@@ -23,6 +23,7 @@
 #include "timedata/utc_bin.h"
 #include "update/FactoryAuth.h"
 #include "update/FactoryConf.h"
+#include "timedata/utc_form.h"
 #include "update/cabling_picture.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
@@ -80,11 +81,6 @@ QDate utc_date_of(std::uint64_t file_time) {
     return QDateTime::fromMSecsSinceEpoch(platform::unix_ms_from_file_time(file_time),
                                           QTimeZone::utc())
         .date();
-}
-
-std::string date_text(int year, int month, int day) {
-    return format_double(year, "%04.0f") + "-" + format_double(month, "%02.0f") + "-" +
-           format_double(day, "%02.0f");
 }
 
 // Stored control properties, as the form storage keeps them.
@@ -423,11 +419,6 @@ bool TForm1::satellite_check_lets_on() {
     }
 }
 
-void TForm1::show_missing_editor() {
-    platform::message_box("This editor is not available yet.", "Warning",
-                          platform::MessageButtons::Ok);
-}
-
 // The main window is active again when a catalogue window closes: the items
 // page is brought up to date as on every activation.
 void TForm1::Button2Click() {
@@ -449,7 +440,7 @@ void TForm1::show_satellites_window() {
 }
 
 void TForm1::Button8Click() {
-    show_missing_editor();
+    if (Form2 != nullptr) Form2->exec();
     ShowUserDataStatus();
 }
 

@@ -110,6 +110,5 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     int page_tag(int index) const;
     void set_page_tag(int index, int tag);
     bool satellite_check_lets_on();
-    void show_missing_editor();
     void show_satellites_window();
 };

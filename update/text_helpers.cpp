@@ -55,6 +55,11 @@ std::string format_double(double value, const char* format) {
     return std::string(buffer);
 }
 
+std::string date_text(double year, double month, double day) {
+    return format_double(year, "%04.0f") + "-" + format_double(month, "%02.0f") + "-" +
+           format_double(day, "%02.0f");
+}
+
 namespace {
 // Bytes compare as signed, so 0x80 and above are never digits.
 bool is_digit(char c) {

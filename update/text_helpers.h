@@ -24,6 +24,9 @@ std::string string_before_any_of(const std::string& s, const std::string& set);
 // format must take exactly one double; the result is at most 511 characters.
 std::string format_double(double value, const char* format);
 
+// A date as the windows show it, yyyy-mm-dd, each part through format_double.
+std::string date_text(double year, double month, double day);
+
 // Whether the first length bytes of text form one number, blanks allowed
 // around it; the switches say which parts of a number are allowed.
 bool is_number_text(const char* text, std::uint32_t length, bool allow_sign, bool allow_minus,

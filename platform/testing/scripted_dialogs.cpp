@@ -13,6 +13,7 @@ ScriptedDialogs::~ScriptedDialogs() { platform::set_dialogs(previous_); }
 MessageAnswer ScriptedDialogs::message_box(const std::string& text, const std::string& caption,
                                            MessageButtons buttons) {
     boxes_.push_back({text, caption, buttons});
+    if (look_) look_(boxes_.back());
     if (answers_.empty()) {
         ADD_FAILURE() << "unexpected message box \"" << caption << "\": " << text;
         return MessageAnswer::Cancel;

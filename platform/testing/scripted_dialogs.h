@@ -4,6 +4,7 @@
 // answered Cancel, so a test never hangs on a modal box.
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ public:
     void answer(MessageAnswer a) { answers_.push_back(a); }
     // The answer to the next file dialog (nothing = cancelled).
     void choose_file(std::optional<std::string> file) { files_.push_back(std::move(file)); }
+    // Runs while each box is open, before it is answered, so that a test sees
+    // the windows as the user sees them behind the box.
+    void while_box_open(std::function<void(const ShownBox&)> look) { look_ = std::move(look); }
 
     MessageAnswer message_box(const std::string& text, const std::string& caption,
                               MessageButtons buttons) override;
@@ -44,6 +48,7 @@ private:
     std::deque<std::optional<std::string>> files_;
     std::vector<ShownBox> boxes_;
     std::vector<OpenFileRequest> file_requests_;
+    std::function<void(const ShownBox&)> look_;
     Dialogs* previous_;
 };
 

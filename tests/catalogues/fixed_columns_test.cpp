@@ -144,16 +144,18 @@ TEST(FixedColumnsTest, SkipsJumpsAndPlaces) {
     EXPECT_EQ(after, 2);
 }
 
+const char* const finals_table[] = {"I2",  "I2",  "I2",  "P8", "F8",
+                                    "P59", "F10", "P17", "A1", nullptr};
+const std::string finals_line =
+    "92 1 1 48622.00 I  0.182987 0.000672  0.168775 0.000345  I-0.1251659 0.0000207  "
+    "1.8335 0.0201  I    -9.302    0.159    -5.064    0.322   .182400   .170900  -.1253000 "
+    "   -9.503    -4.946  ";
+
 TEST(FixedColumnsTest, FinalsLineTable) {
-    const char* table[] = {"I2", "I2", "I2", "P8", "F8", "P59", "F10", "P17", "A1", nullptr};
-    const std::string line =
-        "92 1 1 48622.00 I  0.182987 0.000672  0.168775 0.000345  I-0.1251659 0.0000207  "
-        "1.8335 0.0201  I    -9.302    0.159    -5.064    0.322   .182400   .170900  -.1253000 "
-        "   -9.503    -4.946  ";
     std::int32_t yy = 0, mm = 0, dd = 0;
     double mjd = 0.0, ut1 = 0.0;
     char flag[2] = {};
-    parse_fixed_columns(line, table, {&yy, &mm, &dd, &mjd, &ut1, flag});
+    parse_fixed_columns(finals_line, finals_table, {&yy, &mm, &dd, &mjd, &ut1, flag});
     EXPECT_EQ(yy, 92);
     EXPECT_EQ(mm, 1);
     EXPECT_EQ(dd, 1);
@@ -162,11 +164,38 @@ TEST(FixedColumnsTest, FinalsLineTable) {
     EXPECT_STREQ(flag, "I");
 }
 
+// A NUL, as a crash leaves in a file, spoils the field it stands in and no
+// other: the columns after it read as they are.
+TEST(FixedColumnsTest, ANulSpoilsOnlyItsOwnField) {
+    for (const std::size_t column : {10, 18, 30, 58, 100}) {
+        std::string line = finals_line;
+        line[column - 1] = '\0';
+        std::int32_t yy = 0, mm = 0, dd = 0;
+        double mjd = 0.0, ut1 = 0.0;
+        char flag[2] = {};
+        parse_fixed_columns(line, finals_table, {&yy, &mm, &dd, &mjd, &ut1, flag});
+        EXPECT_EQ(yy, 92) << column;
+        EXPECT_EQ(ut1, -0.1251659) << column;
+        EXPECT_STREQ(flag, "I") << column;
+        // Column 10 lies in the MJD field: only that field reads short.
+        EXPECT_EQ(mjd, column == 10 ? 48.0 : 48622.0) << column;
+    }
+    // A NUL inside a field is no part of a number.
+    const char* table[] = {"I2", "F4", "I2", nullptr};
+    const std::string line("12\0005.134", 8);  // "12", NUL, "5.134"
+    EXPECT_FALSE(check_fixed_columns(line, table));
+    std::int32_t before = 0, after = 0;
+    double spoiled = 1.0;
+    parse_fixed_columns(line, table, {&before, &spoiled, &after});
+    EXPECT_EQ(before, 12);
+    EXPECT_EQ(spoiled, 0.0);
+    EXPECT_EQ(after, 34);
+}
+
 TEST(FixedColumnsTest, ShortLinesReadAsBlanks) {
-    // Columns past the end (or past a NUL) count as blanks: nothing is read
-    // beyond the line.
+    // Columns past the end count as blanks: nothing is read beyond the line.
     const char* table[] = {"I2", "f4", "j4", "A3", nullptr};
-    const std::string line("12\0" "99", 5);
+    const std::string line("12", 2);
     EXPECT_TRUE(check_fixed_columns(line, table));
     std::int32_t i = 0, j = 0;
     double f = 0.0;

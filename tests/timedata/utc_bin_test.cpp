@@ -4,70 +4,19 @@
 
 #include <QTemporaryDir>
 
-#include <bit>
-#include <cstdint>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "utc_bin_image.h"
+
 namespace {
-
-// Builds file images byte by byte, little-endian, independent of the reader.
-class image {
-  public:
-    image& text(const std::string& s) {
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
-        return *this;
-    }
-    image& le(std::uint64_t value, int size) {
-        for (int i = 0; i < size; ++i)
-            bytes_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        return *this;
-    }
-    image& i32(std::int32_t v) { return le(static_cast<std::uint32_t>(v), 4); }
-    image& u16(std::uint16_t v) { return le(v, 2); }
-    image& u32(std::uint32_t v) { return le(v, 4); }
-    image& f32(float v) { return le(std::bit_cast<std::uint32_t>(v), 4); }
-    image& f64(double v) { return le(std::bit_cast<std::uint64_t>(v), 8); }
-    std::vector<char>& bytes() { return bytes_; }
-
-  private:
-    std::vector<char> bytes_;
-};
-
-struct file_parts {
-    std::string tag = "UTCBIN00";
-    std::vector<TUTCspan> spans = {{1972, 1, 1, 10.0, 0.0F, 0.0F}, {2017, 1, 1, 37.0, 0.0F, 0.0F}};
-    std::vector<TDELTATspan> rows;
-    std::uint32_t span_count;
-    std::uint32_t row_count;
-
-    explicit file_parts(int n_rows = 12) {
-        for (int i = 0; i < n_rows; ++i)
-            rows.push_back({2000.0F + static_cast<float>(i), 60.0F + static_cast<float>(i)});
-        span_count = static_cast<std::uint32_t>(spans.size());
-        row_count = static_cast<std::uint32_t>(rows.size());
-    }
-
-    std::vector<char> build() const {
-        image out;
-        out.text(tag).i32(2026).u16(7).u16(23).u32(span_count);
-        for (const auto& s : spans)
-            out.i32(s.year).u16(s.month).u16(s.day).f64(s.tai_utc).f32(s.mjd0).f32(s.rate);
-        out.u32(row_count);
-        for (const auto& r : rows) out.f32(r.year).f32(r.delta_t);
-        out.f64(0.003).f64(-11.5).f64(10300.25);
-        return out.bytes();
-    }
-};
 
 class UtcBinTest : public ::testing::Test {
   protected:
     std::string write(const std::vector<char>& bytes) {
         const std::string path = dir_.filePath("utc.bin").toStdString();
-        std::ofstream(path, std::ios::binary | std::ios::trunc)
-            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        write_image(path, bytes);
         return path;
     }
     std::unique_ptr<TIME_conv> load(const std::vector<char>& bytes) {

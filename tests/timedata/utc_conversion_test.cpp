@@ -339,23 +339,79 @@ TEST_F(UtcConversionTest, CenturyOfTheTwoDigitYearAndLeapSecondDates) {
     }
 }
 
-TEST_F(UtcConversionTest, FewerThanFiveFinalsLinesGiveTheBuiltinTableOnly) {
-    const std::string four = four_filler_lines();
-    ASSERT_EQ(convert_texts(four, sample("tai-utc.dat")), "");
-    const auto conv = load_utc_bin(output_path().c_str());
-    ASSERT_NE(conv, nullptr);
-    EXPECT_EQ(conv->deltat_table.size(), builtin_rows);
-    EXPECT_NEAR(conv->deltat_table.back().year, 1991.91666666, 1e-4);
-    EXPECT_EQ(conv->deltat_a, 0.003);
-    // No observed line: the date nothing has set.
-    EXPECT_EQ(conv->last_observation.year, 0);
-    EXPECT_EQ(conv->last_observation.month, 0);
-    EXPECT_EQ(conv->last_observation.day, 0);
-    EXPECT_EQ(read_file(deltat_path()), builtin_deltat_table_text);
+// A finals.data that gives not one used line would convert to the built-in
+// table alone with a last observation of 0000-00-00: it is refused by name,
+// and the output of an earlier conversion stays as it was.
+TEST_F(UtcConversionTest, FinalsWithoutAUsedLineIsRefused) {
+    std::string four_lines = sample("finals2000A.data.1992-head");
+    four_lines.resize(4 * 188);
+    write_file(path("four-lines.data"), four_lines);
+    write_file(path("empty.data"), "");
+    for (const std::string& finals :
+         {path("four-lines.data"), path("empty.data"),
+          test_data_path("catalogues/celestrak-bad-download-http503.txt"),
+          test_data_path("catalogues/CometEls.trimmed.txt")}) {
+        write_file(output_path(), "old output");
+        EXPECT_EQ(convert(finals, sample_path("tai-utc.dat")),
+                  "no UT1-UTC values in file " + finals + "\n");
+        EXPECT_EQ(read_file(output_path()), "old output") << finals;
+    }
+}
 
-    // Without any span the output is written but not accepted as UTC data.
-    ASSERT_EQ(convert_texts(four, ""), "");
-    EXPECT_EQ(load_utc_bin(output_path().c_str()), nullptr);
+// Without a single span the output would be UTC data that the loader refuses.
+TEST_F(UtcConversionTest, TaiUtcWithoutASpanIsRefused) {
+    for (const char* text : {"", "\n\r\n", "\xEF\xBB\xBF\n"}) {
+        write_file(output_path(), "old output");
+        write_file(path("tai-utc.dat"), text);
+        EXPECT_EQ(convert(sample_path("finals2000A.data.1992-head"), path("tai-utc.dat")),
+                  "no leap seconds in file " + path("tai-utc.dat") + "\n");
+        EXPECT_EQ(read_file(output_path()), "old output");
+    }
+}
+
+// A NUL inside a used line (column 30 of line 10 here) leaves its UT1 - UTC as
+// it is: the output equals that of the same lines without the NUL.
+TEST_F(UtcConversionTest, ANulInAFinalsLineChangesNothingElse) {
+    std::string clean = sample("finals2000A.data.1992-head");
+    clean.resize(15 * 188);
+    ASSERT_EQ(convert_texts(clean, sample("tai-utc.dat")), "");
+    const std::string clean_output = read_file(output_path());
+    const std::string clean_deltat = read_file(deltat_path());
+
+    ASSERT_EQ(convert(sample_path("finals2000A.data.1992-nul"), sample_path("tai-utc.dat")), "");
+    EXPECT_EQ(read_file(deltat_path()), clean_deltat);
+    EXPECT_EQ(read_file(output_path()), clean_output);
+}
+
+// NUL bytes over the middle of the file, as a crash leaves them: the used line
+// 10 has no UT1 - UTC, though its column 61 is not blank.
+TEST_F(UtcConversionTest, AUsedLineWithoutUt1IsRefusedByLine) {
+    write_file(output_path(), "old output");
+    const std::string finals = sample_path("finals2000A.data.1992-nul-run");
+    EXPECT_EQ(convert(finals, sample_path("tai-utc.dat")),
+              "no UT1-UTC value in line 10 of file " + finals + "\n");
+    EXPECT_EQ(read_file(output_path()), "old output");
+    EXPECT_EQ(read_file(deltat_path()).find("nan"), std::string::npos);
+
+    // The same for a record without its MJD.
+    std::string no_mjd = sample("finals2000A.data.1992-head");
+    no_mjd.resize(15 * 188);
+    no_mjd.replace(4 * 188 + 7, 8, std::string(8, '\0'));
+    EXPECT_EQ(convert_texts(no_mjd, sample("tai-utc.dat")),
+              "no MJD in line 5 of file " + path("finals.data") + "\n");
+    EXPECT_EQ(read_file(output_path()), "old output");
+}
+
+// A DeltaT too large for the file's f32 fields would reach the controller as
+// an infinity: refused before the output is written.
+TEST_F(UtcConversionTest, ADeltaTBeyondTheFileFieldsIsRefused) {
+    std::string finals = sample("finals2000A.data.1992-head");
+    finals.resize(5 * 188);
+    finals.replace(4 * 188 + 58, 10, " 1.000e+99");
+    write_file(output_path(), "old output");
+    EXPECT_EQ(convert_texts(finals, sample("tai-utc.dat")),
+              "invalid DeltaT values in file " + deltat_path() + "\n");
+    EXPECT_EQ(read_file(output_path()), "old output");
 }
 
 TEST_F(UtcConversionTest, FailureMessages) {
@@ -405,8 +461,8 @@ TEST_F(UtcConversionTest, FailureMessages) {
         {"finals from 1973", "", sample_path("finals.all.1973-head"), tai, span_path(),
          deltat_path(), output_path(),
          "invalid first year in " + sample_path("finals.all.1973-head") + "\n"},
-        {"no span before the line", "\n", finals, bad_tai, span_path(), deltat_path(),
-         output_path(), "invalid UTC data table\n"},
+        {"no span before the line", lines_of(sample("tai-utc.dat")).back() + "\n", finals, bad_tai,
+         span_path(), deltat_path(), output_path(), "invalid UTC data table\n"},
         {"missing leap second", "", sample_path("finals2000A.data.2012-leap"),
          sample_path("tai-utc.dat.2009"), span_path(), deltat_path(), output_path(),
          "inconsistent leap seconds at 2012.50239562. Try updating time files.\n"},
@@ -463,7 +519,14 @@ TEST_F(UtcConversionTest, SurvivesTruncatedAndRandomInput) {
         }
         const std::string result = convert_texts(f, t);
         if (result.empty()) {
-            EXPECT_GE(read_file(output_path()).size(), 48U + 8U * builtin_rows);
+            // What succeeds is UTC data the loader takes, with finite values.
+            const auto conv = load_utc_bin(output_path().c_str());
+            ASSERT_NE(conv, nullptr);
+            EXPECT_GT(conv->deltat_table.size(), builtin_rows);
+            for (const auto& row : conv->deltat_table) {
+                ASSERT_TRUE(std::isfinite(row.year) && std::isfinite(row.delta_t));
+            }
+            EXPECT_TRUE(std::isfinite(conv->deltat_b) && std::isfinite(conv->deltat_c));
         }
     }
 }

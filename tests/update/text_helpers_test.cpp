@@ -68,6 +68,9 @@ TEST(FormatDoubleTest, FollowsPrintf) {
     EXPECT_EQ(format_double(-6.64, "%10.4f"), "   -6.6400");
     EXPECT_EQ(format_double(1972.0 + 1.0 / 12, "%13.8f"), "1972.08333333");
     EXPECT_EQ(format_double(1e300, "%f").size(), 301u + 7u);
+    EXPECT_EQ(date_text(2016, 12, 31), "2016-12-31");
+    EXPECT_EQ(date_text(0, 0, 0), "0000-00-00");
+    EXPECT_EQ(date_text(-44, 3, 5), "-044-03-05");
 }
 
 TEST(IsNumberTextTest, AllSwitchesOn) {

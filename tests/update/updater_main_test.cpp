@@ -475,15 +475,6 @@ TEST_F(MainWindowTest, AnAllowedCloseNeedsNoQuestion) {
     EXPECT_TRUE(exit_allowed);
 }
 
-TEST_F(MainWindowTest, EditButtonsSayTheEditorIsMissing) {
-    start({"ttyS0"});
-    go_to_page(2);
-    dialogs.answer(MessageAnswer::Ok);
-    form->Button8->click();
-    ASSERT_EQ(dialogs.boxes().size(), 1u);
-    EXPECT_EQ(dialogs.boxes()[0].text, "This editor is not available yet.");
-}
-
 // "Edit..." of comets and asteroids shows the catalogue window modally; the
 // items page is brought up to date when it closes.
 TEST_F(MainWindowTest, CometAndAsteroidEditButtonsShowTheirWindowsModally) {
