@@ -136,7 +136,8 @@ int main(int argc, char** argv) {
         "answered; repeatable.",
         "word");
     const QCommandLineOption silent_low_level(
-        "silent-low-level", "Fault: the low-level program takes its access code, then never answers.");
+        "silent-low-level",
+        "Fault: the low-level program takes its access code, then never answers.");
     const QCommandLineOption low_level_reply(
         "low-level-reply",
         "Answer of the low-level program to :GVN#, used in turn, the last one repeated; "

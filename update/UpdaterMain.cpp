@@ -505,10 +505,9 @@ void TForm1::UpdateViaLowLevelChannel() {
     Button4->setEnabled(false);
     const update_choices choices = read_update_choices();
     update_running_ = true;
-    const update_outcome outcome =
-        run_low_level_update(choices, FactoryConfigSettings, *this,
-                             [this] { replace_socket_components(); }, *status_receiver,
-                             *progress_gauge);
+    const update_outcome outcome = run_low_level_update(
+        choices, FactoryConfigSettings, *this, [this] { replace_socket_components(); },
+        *status_receiver, *progress_gauge);
     update_running_ = false;
     end_update_run(outcome);
 }

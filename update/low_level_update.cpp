@@ -208,9 +208,8 @@ class low_level_run {
         if (factory_.reset_configuration) {
             say(color_blue, "uploading factory settings...");
             platform::sleep_ms(before_configuration_ms);
-            if (!downlem_package_file(package_file_name, package_key(),
-                                      factory_.configuration_file, configuration_path, "",
-                                      status_, progress_)) {
+            if (!downlem_package_file(package_file_name, package_key(), factory_.configuration_file,
+                                      configuration_path, "", status_, progress_)) {
                 return fail("Fatal error: unable to reset configuration. Please retry.");
             }
         }
@@ -347,8 +346,7 @@ class low_level_run {
 }  // namespace
 
 update_outcome run_low_level_update(const update_choices& choices,
-                                    const factory_config_settings& factory,
-                                    SocketProvider& sockets,
+                                    const factory_config_settings& factory, SocketProvider& sockets,
                                     const std::function<void()>& replace_sockets,
                                     TextReceiver& status, ProgressUpdate& progress) {
     return low_level_run(choices, factory, sockets, replace_sockets, status, progress).run();

@@ -18,7 +18,6 @@
 // sockets lends the LAN opens the current command socket; replace_sockets
 // gives the window new socket components while the link is closed.
 update_outcome run_low_level_update(const update_choices& choices,
-                                    const factory_config_settings& factory,
-                                    SocketProvider& sockets,
+                                    const factory_config_settings& factory, SocketProvider& sockets,
                                     const std::function<void()>& replace_sockets,
                                     TextReceiver& status, ProgressUpdate& progress);

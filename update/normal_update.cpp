@@ -250,7 +250,8 @@ class normal_update_run {
     }
 
     update_ending complete() {
-        platform::message_box(update_completed_text, update_completed_caption, platform::MessageButtons::Ok);
+        platform::message_box(update_completed_text, update_completed_caption,
+                              platform::MessageButtons::Ok);
         close();
         exit_allowed = true;
         return update_ending::completion;

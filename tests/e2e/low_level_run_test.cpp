@@ -187,7 +187,8 @@ TEST_F(LowLevelRunTest, LanRunSendsTheFirmwareRebootsAndFindsTheController) {
         {blue, "updating asteroids..."},
         {black, rebooting},
     };
-    for (const auto& text : expected_texts) EXPECT_TRUE(status->saw(text.first, text.second)) << text.second;
+    for (const auto& text : expected_texts)
+        EXPECT_TRUE(status->saw(text.first, text.second)) << text.second;
     EXPECT_EQ(progress->fractions.back(), 1.0);
     EXPECT_NE(form->ClientSocket1.get(), first_socket);
 }
@@ -253,7 +254,8 @@ struct SearchCase {
     int attempts;  // when found: ":GVN#" commands sent
 };
 
-class ChannelSearchTest : public LowLevelRunTest, public ::testing::WithParamInterface<SearchCase> {};
+class ChannelSearchTest : public LowLevelRunTest,
+                          public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(ChannelSearchTest, OnlyEm1BetweenColonAndHashCounts) {
     const SearchCase& c = GetParam();
@@ -300,9 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct DeafCase {
     const char* name;
     bool serial;
-    bool silent;           // the program takes its code, then never answers
-    bool wrong_code;       // the program expects another access code
-    bool off;              // the mount is never switched on
+    bool silent;      // the program takes its code, then never answers
+    bool wrong_code;  // the program expects another access code
+    bool off;         // the mount is never switched on
 };
 
 class DeafProgramTest : public LowLevelRunTest, public ::testing::WithParamInterface<DeafCase> {};
@@ -336,22 +338,21 @@ TEST_P(DeafProgramTest, SearchEndsAfterTwoMinutesWithButtonsEnabled) {
     EXPECT_EQ(count(":" + platform::low_level_access_code() + "#") > 1, !c.off);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Programs, DeafProgramTest,
-    ::testing::Values(DeafCase{"SilentOverLan", false, true, false, false},
-                      DeafCase{"SilentOnRs232", true, true, false, false},
-                      DeafCase{"WrongCodeOverLan", false, false, true, false},
-                      DeafCase{"WrongCodeOnRs232", true, false, true, false},
-                      DeafCase{"OffOverLan", false, false, false, true},
-                      DeafCase{"OffOnRs232", true, false, false, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, DeafProgramTest,
+                         ::testing::Values(DeafCase{"SilentOverLan", false, true, false, false},
+                                           DeafCase{"SilentOnRs232", true, true, false, false},
+                                           DeafCase{"WrongCodeOverLan", false, false, true, false},
+                                           DeafCase{"WrongCodeOnRs232", true, false, true, false},
+                                           DeafCase{"OffOverLan", false, false, false, true},
+                                           DeafCase{"OffOnRs232", true, false, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LowLevelRunTest, MountSwitchedOnLaterIsFoundByALaterAttempt) {
     write_package();
     sim::ControllerOptions options;
     options.low_level_window_ms = 60000;
-    box = std::make_unique<sim::FakeController>(options,
-                                                sim::FakeWiring{&serial, device, &network, address});
+    box = std::make_unique<sim::FakeController>(
+        options, sim::FakeWiring{&serial, device, &network, address});
     box->install_main_program("2.14.14");
     start_window();
     choose_lan();
@@ -521,8 +522,8 @@ TEST_F(LowLevelRunTest, MissingFactoryConfigurationEndsTheRunBeforeTheReboot) {
 }
 
 TEST_F(LowLevelRunTest, ProgressFollowsTheSharesOfTheFiles) {
-    write_factory_package({{"belvekem.new", std::string(3000, 'a')},
-                           {"tqemergency.new", std::string(1000, 'b')}});
+    write_factory_package(
+        {{"belvekem.new", std::string(3000, 'a')}, {"tqemergency.new", std::string(1000, 'b')}});
     start_low_level_box();
     start_window();
     choose_lan();
@@ -651,8 +652,9 @@ TEST_F(LowLevelRunTest, IncompletePackageEndsTheRunWithItsMessage) {
     dialogs.answer(MessageAnswer::Ok);
     update_now();
 
-    expect_boxes({"Unable to find the new firmware files,\nor some files are missing.\nThe update "
-                  "will be aborted."});
+    expect_boxes(
+        {"Unable to find the new firmware files,\nor some files are missing.\nThe update "
+         "will be aborted."});
     EXPECT_TRUE(buttons_enabled());
     EXPECT_EQ(count(shell_command("shutdown -r now")), 0);
 }
