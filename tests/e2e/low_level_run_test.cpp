@@ -479,22 +479,26 @@ TEST_F(LowLevelRunTest, FactoryConfigurationGoesToTheControllerAfterAPause) {
     FactoryConfigSettings.configuration_file = "conf_belvekkor_q7.conf";
     std::uint32_t shown_at = 0;
     std::uint32_t first_chunk_at = 0;
-    const int hook = clock.add_pump_hook([&] {
+    // The pause does not pump: the text is looked for as time passes.
+    const int text_hook = clock.add_time_hook([&] {
         if (shown_at == 0 && !status->shown.empty() &&
             status->shown.back().second == "uploading factory settings...")
             shown_at = clock.tick_count();
-        if (first_chunk_at == 0 &&
-            position("#:downlem0,/belvekem/belvekem.conf,[" + std::to_string(configuration.size()) +
-                     " bytes md5 " + md5_hex(configuration) + "]#") >= 0)
+    });
+    const int chunk_hook = clock.add_pump_hook([&] {
+        if (first_chunk_at == 0 && count_starting(":downlem0,/belvekem/belvekem.conf,") > 0)
             first_chunk_at = clock.tick_count();
     });
     dialogs.answer(MessageAnswer::Ok);
     update_now();
-    clock.remove_hook(hook);
+    clock.remove_hook(text_hook);
+    clock.remove_hook(chunk_hook);
 
     expect_completed();
     EXPECT_EQ(file("/belvekem/belvekem.conf"), configuration);
     EXPECT_TRUE(status->saw(blue, "uploading factory settings..."));
+    ASSERT_GT(shown_at, 0U);
+    ASSERT_GT(first_chunk_at, 0U);
     EXPECT_GE(first_chunk_at - shown_at, 5000U);
     // No permission step after the configuration.
     for (const auto& command : box->transcript().commands()) {
