@@ -235,6 +235,52 @@ TEST_F(LowLevelRunTest, RefusedSpeedSwitchKeeps9600Silently) {
     EXPECT_EQ(file("/belvekem/belvekem"), new_program);
 }
 
+TEST_F(LowLevelRunTest, ReopenAtTheNewSpeedFailing) {
+    write_package();
+    start_low_level_box();
+    start_window();
+    choose_serial(7);
+    tick(true);
+    // Another program takes the port while it is closed for the switch.
+    platform::testing::FakeSerialLine& line = serial.line(device);
+    line.on_byte = [box_side = line.on_byte](platform::testing::FakeSerialLine& l,
+                                             std::uint8_t byte) {
+        box_side(l, byte);
+        if (l.written.ends_with(":SB0#")) l.held_elsewhere = true;
+    };
+    update_now();
+
+    expect_failed_with("Fatal error: unable to reconnect at new speed\n");
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_EQ(count("#:GVZ#"), 0);
+    EXPECT_FALSE(serial.line(device).held);
+}
+
+TEST_F(LowLevelRunTest, ExitConfirmedDuringTheSearchClosesTheWindowQuietly) {
+    write_package();
+    sim::ControllerOptions options;
+    options.faults.silent_low_level = true;
+    start_low_level_box(options);
+    start_window();
+    choose_lan();
+    tick(true);
+    const std::uint32_t exit_at = clock.tick_count() + 20000;
+    const int hook = clock.add_pump_hook([&] {
+        if (!exit_allowed && clock.tick_count() >= exit_at) {
+            form->Button6Click();
+            close_query->Button1Click();
+        }
+    });
+    const std::uint32_t took = timed_update_now();
+    clock.remove_hook(hook);
+
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_LT(took, 20000U + 5050U + 500U);
+    EXPECT_FALSE(status->saw(red, search_failure));
+    EXPECT_TRUE(dialogs.boxes().empty());
+}
+
 TEST_F(LowLevelRunTest, NoPortSelectedIsTheOnlyInvalidPort) {
     write_package();
     start_low_level_box();
