@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -546,8 +547,13 @@ void Controller::low_level_command(Session& s, const std::string& verb) {
         }
         return;
     }
-    if (!s.unlocked) return;
-    if (verb == "GVN") return send(s, "EM1#");
+    if (!s.unlocked || options_.faults.silent_low_level) return;
+    if (verb == "GVN") {
+        const auto& replies = options_.low_level_version_replies;
+        if (replies.empty()) return;
+        const std::size_t turn = std::min(low_level_replies_sent_++, replies.size() - 1);
+        return send(s, replies[turn]);
+    }
     if (verb == "GVZ") return send(s, options_.product_tag + "#");
     if (starts_with(verb, "SB")) return speed_switch(s, verb.substr(2));
     if (starts_with(verb, "system0")) return system_line(s, verb.substr(7));
@@ -606,8 +612,15 @@ void Controller::speed_switch(Session& s, const std::string& code_text) {
     }
 }
 
+bool Controller::unanswered_shell_line(const std::string& line) const {
+    const std::size_t start = line.find_first_not_of(' ');
+    if (start == std::string::npos) return false;
+    const std::string word = line.substr(start, line.find(' ', start) - start);
+    return options_.faults.unanswered_shell_commands.count(word) != 0;
+}
+
 void Controller::system_line(Session& s, const std::string& line) {
-    if (options_.faults.shell_never_answers) return;
+    if (options_.faults.shell_never_answers || unanswered_shell_line(line)) return;
     // Every line runs in a shell of its own, from the root folder.
     std::string cwd = "/";
     const ShellResult result = shell_.run(line, cwd);

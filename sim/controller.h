@@ -100,6 +100,7 @@ class Controller {
     std::uint32_t serial_bps_ = 9600;
     ConnectionId next_id_ = 1;
     unsigned frames_sent_ = 0;
+    std::size_t low_level_replies_sent_ = 0;
     std::map<ConnectionId, std::unique_ptr<Session>> sessions_;
     std::unique_ptr<Stream> stream_;
 
@@ -137,6 +138,7 @@ class Controller {
     void reset_serial();
     void set_listening(Channel port, bool on);
     bool silent(const std::string& verb) const;
+    bool unanswered_shell_line(const std::string& line) const;
     bool old_protocol() const;
     void event(Channel channel, const std::string& text);
 };

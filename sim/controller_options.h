@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -23,6 +24,11 @@ struct Faults {
     bool stall_data_channel = false;
     // Remote shell lines are recorded but neither run nor answered.
     bool shell_never_answers = false;
+    // Shell lines whose command word is named here ("mv", ...) are recorded
+    // but neither run nor answered.
+    std::set<std::string> unanswered_shell_commands;
+    // The low-level program takes its access code but never answers anything.
+    bool silent_low_level = false;
     // After a reboot nothing ever answers again.
     bool no_return_after_reboot = false;
     // After a reboot the backup program runs, whatever the md5 says.
@@ -42,6 +48,9 @@ struct ControllerOptions {
     std::string root_password;
     // What the low-level program expects before ":GVN#"; empty: the program's setting.
     std::string access_code;
+    // The low-level program's answers to ":GVN#", in turn, the last one
+    // repeated: a garbled answer first and the right one later, for example.
+    std::vector<std::string> low_level_version_replies{"EM1#"};
     // Alignment-mode letter that answers the probe.
     char probe_answer = 'P';
     // Silence after a reboot before anything answers again.

@@ -130,6 +130,19 @@ int main(int argc, char** argv) {
                                    "Fault: take the stream on port 3494 but never confirm it.");
     const QCommandLineOption mute_shell("shell-never-answers",
                                         "Fault: remote shell lines are neither run nor answered.");
+    const QCommandLineOption mute_shell_command(
+        "shell-never-answers-to",
+        "Fault: remote shell lines with this command word (\"mv\", ...) are neither run nor "
+        "answered; repeatable.",
+        "word");
+    const QCommandLineOption silent_low_level(
+        "silent-low-level",
+        "Fault: the low-level program takes its access code, then never answers.");
+    const QCommandLineOption low_level_reply(
+        "low-level-reply",
+        "Answer of the low-level program to :GVN#, used in turn, the last one repeated; "
+        "repeatable. Default: EM1#.",
+        "text");
     const QCommandLineOption no_return("no-return-after-reboot",
                                        "Fault: after a reboot nothing answers again.");
     const QCommandLineOption into_backup(
@@ -160,6 +173,9 @@ int main(int argc, char** argv) {
                        drop,
                        stall,
                        mute_shell,
+                       mute_shell_command,
+                       silent_low_level,
+                       low_level_reply,
                        no_return,
                        into_backup});
     parser.process(app);
@@ -195,6 +211,14 @@ int main(int argc, char** argv) {
     }
     o.faults.stall_data_channel = parser.isSet(stall);
     o.faults.shell_never_answers = parser.isSet(mute_shell);
+    for (const QString& word : parser.values(mute_shell_command))
+        o.faults.unanswered_shell_commands.insert(word.toStdString());
+    o.faults.silent_low_level = parser.isSet(silent_low_level);
+    if (parser.isSet(low_level_reply)) {
+        o.low_level_version_replies.clear();
+        for (const QString& reply : parser.values(low_level_reply))
+            o.low_level_version_replies.push_back(reply.toStdString());
+    }
     o.faults.no_return_after_reboot = parser.isSet(no_return);
     o.faults.return_into_backup = parser.isSet(into_backup);
 

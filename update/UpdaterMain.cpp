@@ -26,6 +26,7 @@
 #include "timedata/utc_form.h"
 #include "update/cabling_picture.h"
 #include "update/close_query_form.h"
+#include "update/low_level_update.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
 #include "update/text_helpers.h"
@@ -149,12 +150,7 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
     PageControl1->tabBar()->hide();
     if (QScreen* s = screen()) move(s->availableGeometry().center() - rect().center());
 
-    ClientSocket1 = platform::make_client_socket();
-    ClientSocket1->OnRead = &TForm1::ClientSocket1Read;
-    ClientSocket1->OnError = &TForm1::ClientSocket1Error;
-    ClientSocket2 = platform::make_client_socket();
-    ClientSocket2->OnRead = &TForm1::ClientSocket2Read;
-    ClientSocket2->OnError = &TForm1::ClientSocket2Error;
+    replace_socket_components();
     set_socket_provider(this);
 
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
@@ -513,23 +509,50 @@ void TForm1::ShowUserDataStatus() {
 }
 
 void TForm1::Button1Click() {
+    if (FactoryConfigSettings.low_level_channel) {
+        UpdateViaLowLevelChannel();
+        return;
+    }
     Button1->setEnabled(false);
     Button4->setEnabled(false);
+    const update_choices choices = read_update_choices();
+    update_running_ = true;
+    const update_outcome outcome =
+        run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
+    update_running_ = false;
+    end_update_run(outcome);
+}
+
+void TForm1::UpdateViaLowLevelChannel() {
+    Button1->setEnabled(false);
+    Button4->setEnabled(false);
+    const update_choices choices = read_update_choices();
+    update_running_ = true;
+    const update_outcome outcome = run_low_level_update(
+        choices, FactoryConfigSettings, *this, [this] { replace_socket_components(); },
+        *status_receiver, *progress_gauge);
+    update_running_ = false;
+    end_update_run(outcome);
+}
+
+update_choices TForm1::read_update_choices() {
     update_choices choices;
     choices.rs232 = RadioButton1->isChecked();
     if (ComboBox1->currentIndex() >= 0) choices.port = ComboBox1->currentText().toStdString();
     choices.speed_index = ComboBox2->currentIndex();
     choices.address = Edit1->text().toStdString();
     choices.firmware = CheckBox1->isChecked();
-    QCheckBox* const data_boxes[data_item_count] = {CheckBox3, CheckBox2, CheckBox4, CheckBox5};
-    for (int i = 0; i < data_item_count; ++i) choices.data_ticked[i] = data_boxes[i]->isChecked();
-    choices.untick_data_item = [&data_boxes](int item) { data_boxes[item]->setChecked(false); };
+    for (int i = 0; i < data_item_count; ++i) choices.data_ticked[i] = data_box(i)->isChecked();
+    choices.untick_data_item = [this](int item) { data_box(item)->setChecked(false); };
+    return choices;
+}
 
-    update_running_ = true;
-    const update_outcome outcome =
-        run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
-    update_running_ = false;
+QCheckBox* TForm1::data_box(int item) const {
+    QCheckBox* const boxes[data_item_count] = {CheckBox3, CheckBox2, CheckBox4, CheckBox5};
+    return boxes[item];
+}
 
+void TForm1::end_update_run(const update_outcome& outcome) {
     if (outcome.ending != update_ending::quit) {
         Button1->setEnabled(true);
         Button4->setEnabled(true);
@@ -538,4 +561,15 @@ void TForm1::Button1Click() {
         outcome.ending == update_ending::backup) {
         close();
     }
+}
+
+void TForm1::replace_socket_components() {
+    release_link_socket(ClientSocket1.get());
+    ClientSocket1 = platform::make_client_socket();
+    ClientSocket1->OnRead = &TForm1::ClientSocket1Read;
+    ClientSocket1->OnError = &TForm1::ClientSocket1Error;
+    release_link_socket(ClientSocket2.get());
+    ClientSocket2 = platform::make_client_socket();
+    ClientSocket2->OnRead = &TForm1::ClientSocket2Read;
+    ClientSocket2->OnError = &TForm1::ClientSocket2Error;
 }

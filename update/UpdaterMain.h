@@ -14,6 +14,7 @@
 #include "link/sinks.h"
 #include "platform/client_socket.h"
 #include "ui_UpdaterMain.h"
+#include "update/normal_update.h"
 
 // The factory choices, in memory only: every start begins with the normal
 // update, no configuration reset and no configuration chosen.
@@ -85,6 +86,7 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     void FormCloseQuery(bool& can_close);
 
     void Button1Click();
+    void UpdateViaLowLevelChannel();
     void Button2Click();
     void Button3Click();
     void Button4Click();
@@ -111,4 +113,9 @@ class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {
     void set_page_tag(int index, int tag);
     bool satellite_check_lets_on();
     void show_satellites_window();
+    update_choices read_update_choices();
+    QCheckBox* data_box(int item) const;
+    void end_update_run(const update_outcome& outcome);
+    // New socket components with the window's handlers; the link forgets the old ones.
+    void replace_socket_components();
 };

@@ -35,6 +35,38 @@ const std::array<data_item_files, data_item_count> data_items = {{
      "updating UTC / Earth rotation..."},
 }};
 
+const char* const download_error_text = "Fatal error: unable to download. Please retry.";
+const char* const update_completed_text =
+    "The update has been completed.\nYou can begin to use your updated mount.";
+const char* const update_completed_caption = "Update completed";
+
+bool check_files_to_send(bool all_present, const update_choices& choices,
+                         std::array<bool, data_item_count>& ticked,
+                         std::array<std::int32_t, data_item_count>& data_sizes) {
+    for (int i = 0; i < data_item_count; ++i) {
+        data_sizes[i] = ticked[i] ? get_local_file_size(data_items[i].local_file) : 0;
+    }
+    if (!all_present) {
+        platform::message_box(
+            "Unable to find the new firmware files,\nor some files are missing.\nThe update "
+            "will be aborted.",
+            "Error", platform::MessageButtons::Ok);
+        return false;
+    }
+    for (int i = 0; i < data_item_count; ++i) {
+        if (data_sizes[i] != -1) continue;
+        if (platform::message_box(data_items[i].missing_question, "Error",
+                                  platform::MessageButtons::YesNo) !=
+            platform::MessageAnswer::Yes) {
+            return false;
+        }
+        data_sizes[i] = 0;
+        ticked[i] = false;
+        if (choices.untick_data_item) choices.untick_data_item(i);
+    }
+    return true;
+}
+
 const char* const log_rotation_script =
     "if uname -r | grep -q '^2.6.33-ARCH$';then  for n in {1..5}; do   /usr/sbin/logrotate -f "
     "/etc/logrotate.conf; done; if [ ! -f /etc/rc.d/functions.d/adjlogs ]; then   echo -e "
@@ -68,7 +100,6 @@ constexpr double full_bar_ms = 120000.0;
 
 constexpr const char* main_program_reply = "/belvekem/belvekem#";
 constexpr const char* backup_program_reply = "/belvekem/belvekem.backup#";
-constexpr const char* download_error = "Fatal error: unable to download. Please retry.";
 
 const firmware_version lan_minimum_1{1, 6, 1};
 const firmware_version lan_minimum_2{2, 2, 0};
@@ -219,9 +250,8 @@ class normal_update_run {
     }
 
     update_ending complete() {
-        platform::message_box(
-            "The update has been completed.\nYou can begin to use your updated mount.",
-            "Update completed", platform::MessageButtons::Ok);
+        platform::message_box(update_completed_text, update_completed_caption,
+                              platform::MessageButtons::Ok);
         close();
         exit_allowed = true;
         return update_ending::completion;
@@ -339,25 +369,8 @@ class normal_update_run {
         if (choices_.firmware)
             files_to_send_ = read_install_file_list("filelist.txt", &all_present);
 
-        for (int i = 0; i < data_item_count; ++i) {
-            data_sizes_[i] =
-                outcome_.data_ticked[i] ? get_local_file_size(data_items[i].local_file) : 0;
-        }
-        if (!all_present) {
-            return fail_with_box(
-                "Unable to find the new firmware files,\nor some files are missing.\nThe update "
-                "will be aborted.");
-        }
-        for (int i = 0; i < data_item_count; ++i) {
-            if (data_sizes_[i] != -1) continue;
-            if (platform::message_box(data_items[i].missing_question, "Error",
-                                      platform::MessageButtons::YesNo) !=
-                platform::MessageAnswer::Yes) {
-                return fail();
-            }
-            data_sizes_[i] = 0;
-            outcome_.data_ticked[i] = false;
-            if (choices_.untick_data_item) choices_.untick_data_item(i);
+        if (!check_files_to_send(all_present, choices_, outcome_.data_ticked, data_sizes_)) {
+            return fail();
         }
 
         say(color_black, "Checking files");
@@ -432,7 +445,7 @@ class normal_update_run {
                 if (!send_package_file(stream_allowed_, package_file_name, package_key(),
                                        file.entry, file.destination, file.permission, status_,
                                        progress_, old_protocol_)) {
-                    return fail(color_red, download_error);
+                    return fail(color_red, download_error_text);
                 }
                 advance_base();
             }
@@ -454,7 +467,7 @@ class normal_update_run {
             if (!send_local_file(stream_allowed_, data_items[i].local_file,
                                  data_items[i].controller_path, "", status_, progress_,
                                  old_protocol_)) {
-                return fail(color_red, download_error);
+                return fail(color_red, download_error_text);
             }
             if (i == utc_item && installed_ >= reload_time_from) {
                 send_text("#:reloadti#", command_timeout_ms);

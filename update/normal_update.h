@@ -7,6 +7,7 @@
 // applies the outcome (the unticked data boxes, the buttons, closing).
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -59,6 +60,20 @@ struct update_outcome {
 // controller rotate its logs daily instead of weekly (and, on one kernel,
 // at every start).
 extern const char* const log_rotation_script;
+
+// Texts that more than one update run shows.
+extern const char* const download_error_text;
+extern const char* const update_completed_text;
+extern const char* const update_completed_caption;
+
+// The package check and the missing-data-file questions that a run makes
+// before it sends anything. Reads the size of each ticked data file into
+// data_sizes (0 for the others); a missing one answered "Yes" counts 0 bytes
+// and is unticked in ticked and through choices.untick_data_item. False when
+// the run ends here: the package is incomplete or a question was answered "No".
+bool check_files_to_send(bool all_present, const update_choices& choices,
+                         std::array<bool, data_item_count>& ticked,
+                         std::array<std::int32_t, data_item_count>& data_sizes);
 
 // Runs the whole update over the link, reporting through status and
 // progress; command_socket is the socket handed to every LAN open.

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "demo_package.h"
+#include "real_run_files.h"
 #include "link/Comutil.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "sim/testing/sim_process.h"
@@ -23,19 +24,6 @@
 namespace {
 
 using platform::MessageAnswer;
-
-std::string read_file(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return "<missing>";
-    return file.readAll().toStdString();
-}
-
-void write_file(const QString& path, const std::string& data) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(data.data(), static_cast<qint64>(data.size()));
-}
 
 TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     QTemporaryDir folder;

@@ -1,0 +1,135 @@
+// Whole factory runs over the low-level channel in real time: the main window
+// with the real serial port, clock and sockets, against the controlbox-sim
+// program on its pseudo-terminal and on loopback TCP.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "demo_package.h"
+#include "link/Comutil.h"
+#include "platform/settings.h"
+#include "platform/testing/scripted_dialogs.h"
+#include "real_run_files.h"
+#include "sim/testing/sim_process.h"
+#include "update/UpdaterMain.h"
+#include "update/close_query_form.h"
+#include "update/normal_update.h"
+#include "update/package_version.h"
+
+namespace {
+
+using platform::MessageAnswer;
+
+// true: RS-232 over the pseudo-terminal; false: the LAN over loopback TCP.
+class RealLowLevelRun : public ::testing::TestWithParam<bool> {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previous_dir = QDir::currentPath();
+        QDir::setCurrent(folder.path());
+        FactoryConfigSettings = {};
+        FactoryConfigSettings.low_level_channel = true;
+    }
+    void TearDown() override {
+        CloseQueryForm = nullptr;
+        close_query.reset();
+        form.reset();
+        QDir::setCurrent(previous_dir);
+        FactoryConfigSettings = {};
+        exit_allowed = false;
+        package_version = firmware_version(1, 0, 0);
+        package_version_text.clear();
+    }
+
+    void start_window() {
+        form = std::make_unique<TForm1>();
+        Form1 = form.get();
+        close_query = std::make_unique<TCloseQueryForm>(form.get());
+        CloseQueryForm = close_query.get();
+        form->show();
+    }
+
+    static bool has(const std::vector<std::string>& all, const std::string& command) {
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+
+    QTemporaryDir folder;
+    QString previous_dir;
+    platform::testing::ScriptedDialogs dialogs;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TCloseQueryForm> close_query;
+};
+
+TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
+    const bool serial = GetParam();
+    demo_package::write();
+    write_file("comet.dat", "comet catalogue");
+    const QString root = folder.filePath("box");
+    ASSERT_TRUE(QDir().mkpath(root));
+    // The low-level program listens for 8 s at power-on and after the reboot.
+    sim::SimProcess box({.root = root.toStdString(),
+                         .arguments = {"--reboot-silence", "500", "--low-level-window", "8000"}});
+    ASSERT_TRUE(box.start()) << box.error();
+
+    start_window();
+    if (serial) {
+        // A pseudo-terminal is not among the system's serial ports: name it.
+        form->ComboBox1->addItem(QString::fromStdString(box.serial_device()));
+        form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
+        form->ComboBox2->setCurrentIndex(7);
+        form->RadioButton1->setChecked(true);
+    } else {
+        form->RadioButton2->setChecked(true);
+        form->Edit1->setText(QString::fromStdString(box.address()));
+    }
+    form->RadioButton1Click();
+    form->CheckBox1->setChecked(true);
+    form->CheckBox2->setChecked(true);
+    dialogs.answer(MessageAnswer::Ok);
+    form->PageControl1->setCurrentIndex(4);
+    form->Button1->click();
+
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
+    EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
+    EXPECT_TRUE(exit_allowed);
+    EXPECT_EQ(read_file(root + "/belvekem/belvekem"), demo_package::new_program);
+    EXPECT_EQ(read_file(root + "/belvekem/belvekem.md5"), demo_package::new_program_md5);
+    EXPECT_EQ(read_file(root + "/root/installssh"), demo_package::install_script);
+    EXPECT_EQ(read_file(root + "/comet.dat"), "comet catalogue");
+    EXPECT_EQ(read_file(root + "/belvekem/belvekem.new"), "<missing>");
+    box.stop();
+
+    const auto commands = box.transcript_commands();
+    EXPECT_TRUE(has(commands, ":" + platform::low_level_access_code() + "#"));
+    EXPECT_TRUE(has(commands, ":GVN#"));
+    EXPECT_EQ(has(commands, ":SB0#"), serial);
+    EXPECT_EQ(has(commands, ":system0init 4#"), !serial);
+    EXPECT_TRUE(has(commands, "#:GVZ#"));
+    EXPECT_TRUE(has(commands, "#:system0mv -f /belvekem/belvekem.new /belvekem/belvekem#"));
+    EXPECT_TRUE(has(commands, "#:system0chmod a+wx /belvekem/paralleloff#"));
+    EXPECT_TRUE(has(commands, "#:system0shutdown -r now#"));
+    EXPECT_TRUE(has(commands, "#\\x06"));
+    const auto lines = box.transcript_lines();
+    const auto running_new = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("running /belvekem/belvekem 2.15.0") != std::string::npos;
+    });
+    EXPECT_NE(running_new, lines.end());
+    // The pseudo-terminal followed the switch to 115200 bps.
+    const bool switched = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.find("listening at 115200 bps") != std::string::npos;
+    });
+    EXPECT_EQ(switched, serial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, RealLowLevelRun, ::testing::Bool(), [](const auto& info) {
+    return info.param ? "PseudoTerminal" : "Loopback";
+});
+
+}  // namespace
