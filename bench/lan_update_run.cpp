@@ -120,16 +120,16 @@ int main(int argc, char** argv) {
     const double cpu_before = cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     form.Button1Click();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                            .count();
+    const double wall =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu_before;
 
     const std::string ending = form.Label4->text().toStdString();
     CloseQueryForm = nullptr;
     Form1 = nullptr;
     platform::set_dialogs(nullptr);
-    std::printf("whole LAN update: wall %.2f s, CPU %.2f s (%.1f%% of the wall time)\n", wall,
-                cpu, 100.0 * cpu / wall);
+    std::printf("whole LAN update: wall %.2f s, CPU %.2f s (%.1f%% of the wall time)\n", wall, cpu,
+                100.0 * cpu / wall);
     std::printf("  ended with: %s", ending.c_str());
     std::printf("  last box: %s\n", dialogs.last_box.c_str());
     return ending == "Transfer successfully accomplished.\n" ? 0 : 1;

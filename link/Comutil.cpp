@@ -155,8 +155,8 @@ bool port_is_open() {
 void wait_as_a_silent_port() {
     const std::uint32_t start = platform::tick_count();
     while (elapsed_since(start) < link_state.port_timeout_ms) {
-        platform::wait_for_events(std::min(closed_port_service_ms,
-                                           link_state.port_timeout_ms - elapsed_since(start)));
+        platform::wait_for_events(
+            std::min(closed_port_service_ms, link_state.port_timeout_ms - elapsed_since(start)));
     }
 }
 

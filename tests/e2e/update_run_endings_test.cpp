@@ -84,8 +84,7 @@ TEST_F(UpdateRunEndingsTest, AnUnansweredProgramMoveOverTheLanEndsWithoutReboot)
     EXPECT_FALSE(exit_allowed);
 }
 
-class BackupReturnTest : public UpdateRunEndingsTest,
-                         public ::testing::WithParamInterface<bool> {};
+class BackupReturnTest : public UpdateRunEndingsTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BackupReturnTest, TheBackupProgramIsShownInABoxBeforeTheWindowCloses) {
     const bool lan = GetParam();
