@@ -3,12 +3,14 @@
 //   block protocol over a pseudo-terminal paced to 115200 bps: every byte of
 //     the exchange (requests and answers, both ways, on a half-duplex
 //     protocol) passes a line of 11 520 bytes/s;
-//   stream over loopback: 1024 bytes per send with a 1 ms pause after each;
+//   stream over loopback: 1024 bytes per send with a 1 ms pause after each,
+//     once with sinks that only pump and once through the real main window's
+//     status line and progress bar (offscreen);
 //   command channel over loopback: no fixed limit; the time is split into the
 //     pause before the first block, the chunk round trips and the size checks.
 // Run by hand: build/bench/upload_throughput
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -27,6 +29,7 @@
 #include "link/testing/link_sockets.h"
 #include "platform/clock.h"
 #include "sim/testing/sim_process.h"
+#include "update/UpdaterMain.h"
 
 namespace {
 
@@ -158,6 +161,29 @@ bool bench_stream_over_loopback(const QTemporaryDir& folder) {
     return true;
 }
 
+// The same stream with the main window's own sinks, which report every piece.
+bool bench_stream_through_window(const QTemporaryDir& folder) {
+    const std::size_t size = 4 * 1024 * 1024;
+    const std::string path = write_random_file(folder, size);
+    TForm1 form;
+    Form1 = &form;
+    form.show();
+    form.PageControl1->setCurrentIndex(4);
+    progress_gauge->total = static_cast<double>(size) / 1024.0;
+    progress_gauge->base = 0.0;
+    progress_gauge->step = 1.0;
+    const auto start = Clock::now();
+    const bool ok = downnef_local_file(path, "/window.bin", {}, *status_receiver, *progress_gauge);
+    const double seconds = seconds_since(start);
+    Form1 = nullptr;
+    if (!ok) {
+        std::fprintf(stderr, "stream upload through the window failed\n");
+        return false;
+    }
+    report("stream through the window, loopback", size, seconds, 1024.0 * 1000.0);
+    return true;
+}
+
 bool bench_command_channel_over_loopback(const QTemporaryDir& folder) {
     const std::size_t size = 1024 * 1024;
     const std::string path = write_random_file(folder, size);
@@ -205,7 +231,7 @@ bool bench_command_channel_over_loopback(const QTemporaryDir& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     QTemporaryDir folder;
     link_testing::LinkSockets sockets;
     bool ok = bench_block_over_pty(folder);
@@ -221,6 +247,8 @@ int main(int argc, char** argv) {
     }
     ok = bench_stream_over_loopback(folder) && ok;
     ok = bench_command_channel_over_loopback(folder) && ok;
+    // Last: the window lends the link its own sockets from now on.
+    ok = bench_stream_through_window(folder) && ok;
     close_link();
     return ok ? 0 : 1;
 }

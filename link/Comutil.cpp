@@ -21,6 +21,9 @@ constexpr int socket_wait_passes = 50;
 constexpr std::uint32_t socket_wait_pass_ms = 10;
 // Pause of the socket write loop when the socket took nothing.
 constexpr std::uint32_t socket_send_retry_ms = 10;
+// Longest stretch without servicing the window while a try waits on a serial
+// port that is not open.
+constexpr std::uint32_t closed_port_service_ms = 100;
 
 struct link_state_record {
     // The socket handed to the last open_link; held until the next open.
@@ -32,6 +35,8 @@ struct link_state_record {
     platform::SerialTimeouts timeouts_in_force;
     // The port's own time-outs, written back at close.
     platform::SerialTimeouts saved_timeouts;
+    // The time-out of the last serial open, also of one that failed.
+    std::uint32_t port_timeout_ms = 0;
 };
 
 link_state_record link_state;
@@ -47,6 +52,12 @@ std::int32_t time_left(std::uint32_t timeout_ms, std::uint32_t start) {
     const std::int64_t left =
         static_cast<std::int64_t>(timeout_ms) - static_cast<std::int64_t>(elapsed_since(start));
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(left, INT32_MIN, INT32_MAX));
+}
+
+// Milliseconds until more than timeout_ms will have passed since start.
+std::uint32_t until_past(std::int64_t timeout_ms, std::uint32_t start) {
+    const std::int64_t left = timeout_ms + 1 - static_cast<std::int64_t>(elapsed_since(start));
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(left, 0, UINT32_MAX));
 }
 
 int clamp_to_int(std::uint32_t n) {
@@ -77,6 +88,7 @@ void invalidate_port() {
 
 bool open_serial_port(const char* name, std::uint32_t bps, std::uint32_t timeout_ms) {
     link_state.is_socket = false;
+    link_state.port_timeout_ms = timeout_ms;
     // The new port tries its open while a port this link still holds stays
     // open, so that the link's own port is refused like one held by anyone;
     // the earlier port is then let go rather than left held with no handle.
@@ -133,6 +145,21 @@ void close_port() {
     wait_until_inactive(*socket);
 }
 
+bool port_is_open() {
+    return link_state.port && link_state.port->is_open();
+}
+
+// A try on a serial port that is not open (it never opened, or its adapter
+// went away) waits the port time-out, as a silent port would: failing at once
+// made every wait spin. Nothing can arrive, so the window is serviced meanwhile.
+void wait_as_a_silent_port() {
+    const std::uint32_t start = platform::tick_count();
+    while (elapsed_since(start) < link_state.port_timeout_ms) {
+        platform::wait_for_events(
+            std::min(closed_port_service_ms, link_state.port_timeout_ms - elapsed_since(start)));
+    }
+}
+
 bool read_byte(std::uint8_t& byte) {
     if (link_state.is_socket) {
         platform::process_messages();
@@ -141,7 +168,11 @@ bool read_byte(std::uint8_t& byte) {
         command_receive_queue.pop_front();
         return true;
     }
-    return link_state.port && link_state.port->read_byte(byte);
+    if (!port_is_open()) {
+        wait_as_a_silent_port();
+        return false;
+    }
+    return link_state.port->read_byte(byte);
 }
 
 bool write_byte(std::uint8_t byte) {
@@ -149,7 +180,23 @@ bool write_byte(std::uint8_t byte) {
         return link_state.command_socket != nullptr &&
                link_state.command_socket->SendBuf(&byte, 1) == 1;
     }
-    return link_state.port && link_state.port->write_byte(byte);
+    if (!port_is_open()) {
+        wait_as_a_silent_port();
+        return false;
+    }
+    return link_state.port->write_byte(byte);
+}
+
+// The byte loops: a serial try waits in the port; after a failed try on a
+// socket the wait sleeps until an event comes or the time-out has passed,
+// instead of trying again at once.
+bool byte_timeout(bool (*try_once)(std::uint8_t&), std::uint8_t& byte, std::int32_t timeout_ms) {
+    const std::uint32_t start = platform::tick_count();
+    while (true) {
+        if (try_once(byte)) return true;
+        if (static_cast<std::int32_t>(elapsed_since(start)) > timeout_ms) return false;
+        if (link_state.is_socket) platform::wait_for_events(until_past(timeout_ms, start));
+    }
 }
 
 std::uint32_t write_socket_buffer(const std::uint8_t* bytes, std::uint32_t count,
@@ -218,6 +265,10 @@ bool link_is_socket() {
     return link_state.is_socket;
 }
 
+bool serial_port_is_open() {
+    return !link_state.is_socket && port_is_open();
+}
+
 bool purge_input() {
     if (link_state.is_socket) {
         command_receive_queue.clear();
@@ -232,19 +283,11 @@ bool purge_output() {
 }
 
 bool read_byte_timeout(std::uint8_t& byte, std::int32_t timeout_ms) {
-    const std::uint32_t start = platform::tick_count();
-    while (true) {
-        if (read_byte(byte)) return true;
-        if (static_cast<std::int32_t>(elapsed_since(start)) > timeout_ms) return false;
-    }
+    return byte_timeout(&read_byte, byte, timeout_ms);
 }
 
 bool write_byte_timeout(std::uint8_t byte, std::int32_t timeout_ms) {
-    const std::uint32_t start = platform::tick_count();
-    while (true) {
-        if (write_byte(byte)) return true;
-        if (static_cast<std::int32_t>(elapsed_since(start)) > timeout_ms) return false;
-    }
+    return byte_timeout([](std::uint8_t& b) { return write_byte(b); }, byte, timeout_ms);
 }
 
 std::uint32_t write_buffer_timeout(const void* bytes, std::uint32_t count,
@@ -320,8 +363,8 @@ int read_data_channel_until(char* buffer, int max, char term, std::uint32_t time
     if (max <= 0) return 0;
     const std::uint32_t start = platform::tick_count();
     int count = 0;
+    platform::process_messages();
     while (true) {
-        platform::process_messages();
         bool finished = false;
         while (!finished && !data_receive_queue.empty()) {
             if (count + 1 >= max) {
@@ -334,6 +377,8 @@ int read_data_channel_until(char* buffer, int max, char term, std::uint32_t time
             finished = byte == term;
         }
         if (finished || elapsed_since(start) > timeout_ms) break;
+        // Sleeps until more arrives or the time-out has passed.
+        platform::wait_for_events(until_past(timeout_ms, start));
     }
     buffer[count] = '\0';
     return count;

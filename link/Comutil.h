@@ -54,6 +54,8 @@ bool open_link(const char* name, std::uint32_t timeout_ms, std::uint32_t bps,
 bool close_link();
 // Kind of the last open: true for the command socket, false for a serial port.
 bool link_is_socket();
+// True while the link is a serial link whose port is open.
+bool serial_port_is_open();
 // Discards the serial port's pending input. On a socket link there is no port
 // to purge (false), but the bytes already in command_receive_queue are
 // discarded, so that a late answer to an earlier command is never read as the
@@ -62,7 +64,9 @@ bool purge_input();
 // Discards the serial port's pending output; false on a socket link.
 bool purge_output();
 
-// At least one try is made, also with a time-out of 0 or less.
+// At least one try is made, also with a time-out of 0 or less. On a socket
+// the wait sleeps until an event or the time-out; on a serial port each try
+// waits in the port, also when the port is not open (then servicing the window).
 bool read_byte_timeout(std::uint8_t& byte, std::int32_t timeout_ms);
 bool write_byte_timeout(std::uint8_t byte, std::int32_t timeout_ms);
 // Bytes written within the time-out.

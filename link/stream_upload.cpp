@@ -80,7 +80,13 @@ bool final_answer_confirms() {
     while (answer.size() < final_answer_max &&
            platform::tick_count() - start <= final_answer_timeout_ms) {
         char byte = 0;
-        if (read_data_channel(&byte, 1) != 1) continue;
+        if (read_data_channel(&byte, 1) != 1) {
+            // Sleeps until more arrives or the time-out has passed.
+            const std::uint32_t elapsed = platform::tick_count() - start;
+            if (elapsed <= final_answer_timeout_ms)
+                platform::wait_for_events(final_answer_timeout_ms + 1 - elapsed);
+            continue;
+        }
         if (byte == '#') return answer == "Downloaded";
         answer.push_back(byte);
     }

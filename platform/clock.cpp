@@ -1,9 +1,13 @@
 #include "clock.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 
 #include "file_time.h"
 
@@ -20,6 +24,19 @@ public:
     void sleep_ms(std::uint32_t ms) override { QThread::msleep(ms); }
     void process_messages() override {
         if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
+    }
+    void wait_for_events(std::uint32_t max_ms) override {
+        if (QCoreApplication::instance() == nullptr) {
+            // Without an application no event can come.
+            QThread::msleep(max_ms);
+            return;
+        }
+        // Events wake the wait at once; this timer only bounds it.
+        QTimer bound;
+        bound.setSingleShot(true);
+        bound.setTimerType(Qt::PreciseTimer);
+        bound.start(static_cast<int>(std::min<std::uint32_t>(max_ms, INT_MAX)));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     std::uint64_t current_file_time() override {
         return file_time_from_unix_ms(QDateTime::currentMSecsSinceEpoch());

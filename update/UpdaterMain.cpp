@@ -101,14 +101,20 @@ ProgressUpdate* progress_gauge = &progress_bar_sink;
 factory_config_settings FactoryConfigSettings;
 TForm1* Form1 = nullptr;
 
+// An upload reports every piece: a colour or a text that is already on
+// screen is not set again, so that only what changed is repainted.
 void LBTextReceiver::SetColor(TColor color) {
     if (Form1 == nullptr) return;
-    set_text_color(Form1->Label4, color_of(color));
+    const QColor wanted = color_of(color);
+    if (Form1->Label4->palette().color(QPalette::WindowText) == wanted) return;
+    set_text_color(Form1->Label4, wanted);
 }
 
 void LBTextReceiver::SetText(std::string text) {
     if (Form1 == nullptr) return;
-    Form1->Label4->setText(QString::fromStdString(text));
+    const QString shown = QString::fromStdString(text);
+    if (Form1->Label4->text() == shown) return;
+    Form1->Label4->setText(shown);
     // Shown at once: the procedures may not pump messages for a while.
     Form1->Label4->repaint();
 }

@@ -100,6 +100,8 @@ constexpr double full_bar_ms = 120000.0;
 
 constexpr const char* main_program_reply = "/belvekem/belvekem#";
 constexpr const char* backup_program_reply = "/belvekem/belvekem.backup#";
+constexpr const char* backup_running_text =
+    "Transfer unsuccessful, running the backup software. Please retry.";
 
 const firmware_version lan_minimum_1{1, 6, 1};
 const firmware_version lan_minimum_2{2, 2, 0};
@@ -258,6 +260,7 @@ class normal_update_run {
     }
 
     update_ending backup_ending() {
+        platform::message_box(backup_running_text, "Error", platform::MessageButtons::Ok);
         close();
         exit_allowed = true;
         return update_ending::backup;
@@ -457,6 +460,10 @@ class normal_update_run {
                 shell("mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5");
             } else if (rs232_) {
                 if (const auto ending = first_terminal_fallback(rm_failed)) return *ending;
+            } else {
+                // The new program may not be in place: a reboot would bring
+                // back the old one and the run would claim success.
+                return fail(color_red, "Fatal error: unable to finalize transfer. Please retry.");
             }
         }
 
@@ -571,7 +578,7 @@ class normal_update_run {
         }
         if (reply == backup_program_reply) {
             show_progress(1.0);
-            say(color_red, "Transfer unsuccessful, running the backup software. Please retry.\n");
+            say(color_red, std::string(backup_running_text) + "\n");
             return backup_ending();
         }
         return std::nullopt;
@@ -583,9 +590,17 @@ class normal_update_run {
         start_wait_progress();
         const std::uint32_t start = platform::tick_count();
         for (int poll = 0; poll < wait_polls; ++poll) {
+            // An adapter that went away during the reboot may be back.
+            if (!serial_port_is_open()) {
+                close();
+                open(after_reboot_port_timeout_ms, after_reboot_bps);
+            }
             if (const auto ending = ending_for(reply_to("#:argv0#", true))) return *ending;
             say(color_black, "Waiting...\n");
             show_wait_progress(start);
+            // Everything was sent and installed: a confirmed exit ends the
+            // wait, and lets go of the port for a program started again.
+            if (exit_allowed) return quit();
         }
         return silent();
     }

@@ -130,7 +130,9 @@ void FakeClientSocket::drop_peer() {
 }
 
 void FakeClientSocket::pump() {
+    bool delivered = false;
     if (state_ == State::Connecting) {
+        delivered = true;
         const FakeNetwork::Listener* listener =
             network_ != nullptr ? network_->listener(Address, Port) : nullptr;
         auto end = std::make_shared<FakePeerEnd>(*this);
@@ -144,20 +146,26 @@ void FakeClientSocket::pump() {
         }
     }
     while (!errors_.empty()) {
+        delivered = true;
         const auto [kind, code] = errors_.front();
         errors_.pop_front();
         raise_error(kind, code);
     }
-    if (state_ != State::Connected) return;
-    if (!incoming_.empty()) {
+    if (state_ == State::Connected && !incoming_.empty()) {
+        delivered = true;
         for (char c : incoming_) receive_.push_back(static_cast<std::uint8_t>(c));
         incoming_.clear();
         if (OnRead) OnRead(*this);
     }
-    if (peer_closed_) {
+    if (state_ == State::Connected && peer_closed_) {
+        delivered = true;
         state_ = State::Closed;
         drop_peer();
         raise_error(SocketErrorKind::Disconnect, connection_reset);
+    }
+    // A delivered event ends an event wait, as it wakes a real one.
+    if (FakeClock* clock = installed_fake_clock(); delivered && clock != nullptr) {
+        clock->note_event();
     }
 }
 

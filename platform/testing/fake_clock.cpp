@@ -36,6 +36,21 @@ void FakeClock::process_messages() {
     advance(pump_step_ms);
 }
 
+void FakeClock::wait_for_events(std::uint32_t max_ms) {
+    ++pumps_;
+    const std::uint64_t events_before = events_;
+    std::uint32_t waited = 0;
+    do {
+        if (pump_qt_events && QCoreApplication::instance() != nullptr) {
+            QCoreApplication::processEvents();
+        }
+        run_hooks(pump_hooks_);
+        advance(1);
+        ++waited;
+    } while (events_ == events_before && waited < max_ms);
+    waited_ += waited;
+}
+
 void FakeClock::advance(std::uint32_t ms) {
     for (std::uint32_t i = 0; i < ms; ++i) {
         ++ticks_;

@@ -1,8 +1,8 @@
 #pragma once
 // Virtual time for tests. Time moves only on sleeps, on pumps (pump_step_ms
-// each, so that a polling loop reaches its time-out), on the waits of fake
-// ports and sockets, and on explicit advances. Hooks let a test's peer act on
-// each pump and as time passes.
+// each, so that a polling loop reaches its time-out), on event waits, on the
+// waits of fake ports and sockets, and on explicit advances. Hooks let a
+// test's peer act on each pump and as time passes.
 
 #include <cstdint>
 #include <functional>
@@ -26,6 +26,10 @@ public:
     std::uint32_t tick_count() override { return ticks_; }
     void sleep_ms(std::uint32_t ms) override { advance(ms); }
     void process_messages() override;
+    // Time passes one millisecond at a time, the pump hooks running at each,
+    // until a fake socket has delivered an event or max_ms have passed; at
+    // least one millisecond passes, as with a pump.
+    void wait_for_events(std::uint32_t max_ms) override;
     std::uint64_t current_file_time() override { return file_time_; }
 
     // Moves time forward one millisecond at a time, running the time hooks
@@ -38,18 +42,25 @@ public:
     // Also dispatch Qt's own events on each pump (GUI tests).
     bool pump_qt_events = false;
 
+    // Fake sockets call this when they deliver an event, which ends a wait.
+    void note_event() { ++events_; }
+
     int add_pump_hook(Hook hook);
     int add_time_hook(Hook hook);
     void remove_hook(int id);
 
     std::uint64_t pumps() const { return pumps_; }
     std::uint64_t total_advanced_ms() const { return advanced_; }
+    // Virtual milliseconds spent in wait_for_events.
+    std::uint64_t waited_ms() const { return waited_; }
 
 private:
     std::uint32_t ticks_;
     std::uint64_t file_time_;
     std::uint64_t pumps_ = 0;
     std::uint64_t advanced_ = 0;
+    std::uint64_t events_ = 0;
+    std::uint64_t waited_ = 0;
     int next_id_ = 1;
     std::map<int, Hook> pump_hooks_;
     std::map<int, Hook> time_hooks_;

@@ -1,14 +1,16 @@
 #pragma once
-// The fixture of whole update runs through "Update Now" of the real main
-// window against the controller stand-in, wired to the platform fakes and run
-// in virtual time: the windows, the stand-in, the recorded status texts and
-// progress, and what the stand-in received and holds.
+// The fixture of the whole update runs: the real main window and its exit
+// confirmation, the controller stand-in on the platform fakes, virtual time,
+// scripted message boxes, and the status texts and progress the run shows.
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,14 +18,18 @@
 #include "demo_package.h"
 #include "link/Comutil.h"
 #include "link/block_request_upload.h"
+#include "link/filepacker_reader.h"
 #include "link/stream_upload.h"
+#include "platform/settings.h"
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "sim/testing/fake_controller.h"
+#include "tools/package_writer.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
+#include "update/normal_update.h"
 #include "update/package_version.h"
 #include "work_folder_test.h"
 

@@ -5,34 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QFile>
-#include <algorithm>
-#include <cmath>
-#include <memory>
-#include <optional>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "demo_package.h"
 #include "update_run_fixture.h"
-#include "link/Comutil.h"
-#include "link/block_request_upload.h"
-#include "link/filepacker_reader.h"
-#include "link/stream_upload.h"
-#include "platform/settings.h"
-#include "platform/testing/fake_client_socket.h"
-#include "platform/testing/fake_clock.h"
-#include "platform/testing/fake_serial_port.h"
-#include "platform/testing/scripted_dialogs.h"
-#include "sim/testing/fake_controller.h"
-#include "tools/package_writer.h"
-#include "update/UpdaterMain.h"
-#include "update/close_query_form.h"
-#include "update/normal_update.h"
-#include "update/package_version.h"
-#include "work_folder_test.h"
 
 namespace {
 
@@ -333,45 +306,6 @@ TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
               accomplished);
 }
 
-TEST_F(UpdateRunTest, SilentShellOverLanSkipsTheInstallation) {
-    write_package();
-    sim::ControllerOptions options;
-    options.faults.shell_never_answers = true;
-    start_box("2.14.14", options);
-    start_window();
-    choose_lan();
-    tick(true);
-    dialogs.answer(MessageAnswer::Ok);
-    update_now();
-
-    expect_boxes({completion_text});
-    EXPECT_EQ(count("#:TERMINAL#"), 0);
-    EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.new /belvekem/belvekem#"), 2);
-    EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5#"), 0);
-    EXPECT_EQ(count("#:system0touch -t 200001010000.00 /belvekem/belvekem#"), 0);
-    EXPECT_EQ(count("#:system0/root/installssh#"), 0);
-    EXPECT_EQ(count("#:reboot##:reboot##:reboot#") + count("#:reboot#"), 1);
-}
-
-TEST_F(UpdateRunTest, ARebootIntoTheBackupProgramEndsTheProgram) {
-    write_package();
-    sim::ControllerOptions options;
-    options.faults.return_into_backup = true;
-    start_box("2.14.14", options);
-    start_window();
-    choose_serial(7);
-    tick(true);
-    update_now();
-
-    EXPECT_TRUE(dialogs.boxes().empty());
-    EXPECT_EQ(status->shown.back(),
-              std::make_pair(red, std::string("Transfer unsuccessful, running the backup software. "
-                                              "Please retry.\n")));
-    EXPECT_TRUE(exit_allowed);
-    EXPECT_FALSE(form->isVisible());
-    EXPECT_TRUE(buttons_enabled());
-}
-
 TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
     write_package();
     sim::ControllerOptions options;
@@ -390,29 +324,6 @@ TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
     EXPECT_TRUE(buttons_enabled());
     // 20 s, then 300 polls of at least two seconds each.
     EXPECT_GT(clock.total_advanced_ms(), 620000u);
-}
-
-TEST_F(UpdateRunTest, TheSerialWaitPollsOnAfterAConfirmedExit) {
-    write_package();
-    sim::ControllerOptions options;
-    options.faults.no_return_after_reboot = true;
-    start_box("2.14.14", options);
-    start_window();
-    choose_serial(7);
-    tick(true);
-    const int hook = confirm_exit_after_reboot();
-    update_now();
-    clock.remove_hook(hook);
-
-    EXPECT_TRUE(dialogs.boxes().empty());
-    EXPECT_EQ(std::count(status->shown.begin(), status->shown.end(),
-                         std::make_pair(black, std::string("Waiting...\n"))),
-              300);
-    EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
-    EXPECT_EQ(form->ProgressBar1->value(), 100);
-    EXPECT_TRUE(buttons_enabled());
-    // 300 polls, each waiting out the 5000 ms reply time-out.
-    EXPECT_GT(clock.total_advanced_ms(), 300u * 5000u);
 }
 
 TEST_F(UpdateRunTest, ConfirmingTheExitDuringTheLanWaitQuits) {

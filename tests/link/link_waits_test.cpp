@@ -1,0 +1,130 @@
+// The link's waits sleep instead of spinning: a wait on a socket sleeps until
+// an event or its time-out, and a try on a serial port that is not open waits
+// the port time-out while the window is serviced. Time-outs and what goes out
+// to the controller stay as they were.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "link_fixture.h"
+
+namespace link_test {
+namespace {
+
+class LinkWaitsTest : public LinkTest {
+  protected:
+    // Longest stretch of virtual time without a pump from now on.
+    void watch_pumps() {
+        last_pump = now();
+        clock.add_pump_hook([this] {
+            longest_gap = std::max(longest_gap, now() - last_pump);
+            last_pump = now();
+        });
+    }
+    std::uint32_t last_pump = 0;
+    std::uint32_t longest_gap = 0;
+};
+
+TEST_F(LinkWaitsTest, TheFakeEventWaitEndsAtAnEventOrAfterItsTime) {
+    ASSERT_TRUE(open_socket());
+    std::uint32_t start = now();
+    platform::wait_for_events(300);
+    EXPECT_EQ(now() - start, 300u);
+    at(now() + 40, [this] { controller->send("x"); });
+    start = now();
+    platform::wait_for_events(300);
+    EXPECT_EQ(now() - start, 41u);
+    // Even a wait of 0 lets time pass, so that a loop reaches its time-out.
+    start = now();
+    platform::wait_for_events(0);
+    EXPECT_EQ(now() - start, 1u);
+}
+
+TEST_F(LinkWaitsTest, ASilentSocketReplyIsOneSleepNotAPumpEveryMillisecond) {
+    ASSERT_TRUE(open_socket());
+    const std::uint64_t pumps = clock.pumps();
+    const std::uint64_t waited = clock.waited_ms();
+    const std::uint32_t start = now();
+    char buffer[257];
+    EXPECT_EQ(read_reply(buffer, '#', 256, 5000), 0u);
+    // The same time-out as before: over after more than 5000 ms.
+    EXPECT_GT(now() - start, 5000u);
+    EXPECT_LE(now() - start, 5002u);
+    EXPECT_LE(clock.pumps() - pumps, 3u);
+    EXPECT_GE(clock.waited_ms() - waited, 4999u);
+}
+
+TEST_F(LinkWaitsTest, ASocketReplyEndsTheWaitWhenItArrives) {
+    ASSERT_TRUE(open_socket());
+    std::string received;
+    controller->on_receive = [&](const std::string& bytes) { received += bytes; };
+    at(now() + 1042, [this] { controller->send("2.14.14#"); });
+    const std::uint32_t start = now();
+    ASSERT_TRUE(send_text("#:GVN#", 5000));
+    char buffer[257];
+    EXPECT_EQ(read_reply(buffer, '#', 256, 5000), 8u);
+    EXPECT_STREQ(buffer, "2.14.14#");
+    // Then one pump per byte taken, as before.
+    EXPECT_GE(now() - start, 1042u);
+    EXPECT_LE(now() - start, 1042u + 2 + 1 + 8);
+    EXPECT_EQ(received, "#:GVN#");
+}
+
+TEST_F(LinkWaitsTest, TheDataChannelReadSleepsUntilTheRestArrives) {
+    std::shared_ptr<platform::testing::FakePeerEnd> data_peer;
+    accept_at(controller_address, data_channel_port, data_peer);
+    ASSERT_TRUE(open_socket());
+    ASSERT_TRUE(open_data_channel());
+    at(now() + 2500, [&] { data_peer->send("Start#"); });
+    const std::uint64_t pumps = clock.pumps();
+    const std::uint32_t start = now();
+    char buffer[64];
+    EXPECT_EQ(read_data_channel_until(buffer, sizeof buffer, '#', 10000), 6);
+    EXPECT_STREQ(buffer, "Start#");
+    EXPECT_LE(now() - start, 2503u);
+    EXPECT_LE(clock.pumps() - pumps, 3u);
+}
+
+TEST_F(LinkWaitsTest, TriesOnASerialPortThatDidNotOpenWaitThePortTimeOut) {
+    line().held_elsewhere = true;
+    ASSERT_FALSE(open_serial(2000, 9600));
+    EXPECT_FALSE(serial_port_is_open());
+    watch_pumps();
+    // As on a silent port: each try takes the 2000 ms port time-out and the
+    // wait ends at the first try that finds more than 5000 ms gone.
+    std::uint32_t start = now();
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(read_byte_timeout(byte, 5000));
+    EXPECT_EQ(now() - start, 6000u);
+    start = now();
+    EXPECT_FALSE(send_text("#:argv0#", 5000));
+    EXPECT_EQ(now() - start, 6000u);
+    EXPECT_LE(longest_gap, 100u);
+    EXPECT_EQ(line().written, "");
+
+    // Free again: the next open works and the port answers at once.
+    line().held_elsewhere = false;
+    close_link();
+    ASSERT_TRUE(open_serial(2000, 9600));
+    EXPECT_TRUE(serial_port_is_open());
+    line().feed("#");
+    start = now();
+    EXPECT_TRUE(read_byte_timeout(byte, 5000));
+    EXPECT_EQ(now() - start, 0u);
+}
+
+TEST_F(LinkWaitsTest, AnOpenSerialPortStillBlocksInThePortWithoutPumping) {
+    ASSERT_TRUE(open_serial(2000, 9600));
+    const std::uint64_t pumps = clock.pumps();
+    const std::uint32_t start = now();
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(read_byte_timeout(byte, 5000));
+    EXPECT_EQ(now() - start, 6000u);
+    EXPECT_EQ(clock.pumps(), pumps);
+}
+
+}  // namespace
+}  // namespace link_test
