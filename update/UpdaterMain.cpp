@@ -9,8 +9,8 @@
 #include <QTabBar>
 #include <QTimeZone>
 
-#include "link/block_request_upload.h"
 #include "link/local_files.h"
+#include "link/transfer_abort.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"

@@ -16,7 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "platform/settings.h"
-#include "update/UpdaterMain.h"
+#include "update/exit_allowed.h"
 #include "update/file_selection.h"
 #include "update/firmware_version.h"
 #include "update/package_version.h"
