@@ -22,7 +22,7 @@
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace {
 
