@@ -1,6 +1,6 @@
 #include "asteroid_orbit.h"
 
-#include "catalogues/decimal_text.h"
+#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "catalogues/orbit_window_parts.h"
 

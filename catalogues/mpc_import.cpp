@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogues/decimal_text.h"
-#include "catalogues/fixed_columns.h"
+#include "text/decimal_text.h"
+#include "text/fixed_columns.h"
 #include "catalogues/orbit_catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "catalogues/unset_value.h"
+#include "text/unset_value.h"
 
 // One catalogue record, comet or asteroid.
 struct ORBIT_element {

@@ -10,11 +10,11 @@
 #include <cstring>
 #include <utility>
 
-#include "catalogues/decimal_text.h"
+#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 OwnerDataModel::OwnerDataModel(RowCaption caption, QObject* parent)
     : QAbstractTableModel(parent), caption_(std::move(caption)) {}

@@ -8,11 +8,11 @@
 
 #include <QHeaderView>
 
-#include "catalogues/decimal_text.h"
+#include "text/decimal_text.h"
 #include "catalogues/safe_save.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 std::vector<TLE_element> satellites_catalogue;
 std::vector<std::int32_t> satellites_index;

@@ -9,8 +9,6 @@
 #include "link/sinks.h"
 #include "link/upload_source.h"
 
-bool transfer_abort_requested = false;
-
 namespace {
 
 constexpr std::uint32_t block_size = 1024;

@@ -8,12 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "link/transfer_abort.h"
+
 class TextReceiver;
 class ProgressUpdate;
-
-// Set by the main window when the user confirms leaving; every upload clears
-// it when it starts and ends with false when it sees it set.
-extern bool transfer_abort_requested;
 
 // Largest payload a request frame may announce.
 inline constexpr std::uint32_t max_request_payload = 1028;

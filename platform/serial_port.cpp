@@ -71,10 +71,6 @@ public:
     }
     void close() override { port_.close(); }
     bool is_open() const override { return port_.isOpen(); }
-    std::string error_text() const override {
-        if (port_.error() == QSerialPort::NoError) return {};
-        return port_.errorString().toStdString();
-    }
 
 private:
     QSerialPort port_;

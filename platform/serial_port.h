@@ -44,8 +44,6 @@ public:
     virtual bool write_byte(std::uint8_t byte) = 0;
     virtual void close() = 0;
     virtual bool is_open() const = 0;
-    // The system's own words for the last failure, for the user; empty when none.
-    virtual std::string error_text() const = 0;
 };
 
 // Makes ports and lists them; tests install a fake one.

@@ -39,7 +39,8 @@ MONTHS = ["JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", 
 
 def long_term(year):
     """The long-term parabola of tidal braking, -20 + 32 u^2 with u in
-    centuries from 1820, which gives the shape between the early anchors."""
+    centuries from 1820, which gives the shape between the early anchors
+    (L. V. Morrison and F. R. Stephenson, J. Hist. Astron. 35 (2004) 327-336)."""
     u = (F(year) - 1820) / 100
     return -20 + 32 * u * u
 

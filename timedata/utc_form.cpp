@@ -10,7 +10,7 @@
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
 #include "update/UpdaterMain.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 TForm2* Form2 = nullptr;
 

@@ -1,6 +1,8 @@
 // zanter-package: builds a firmware package from files, optionally with the
 // install list, so that a demo or test package comes from one command.
 
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -15,34 +17,6 @@
 #include "tools/package_writer.h"
 
 namespace {
-
-constexpr char usage[] = R"(Usage: zanter-package [OPTION]... [ENTRY=FILE]...
-Builds a firmware package: every file becomes one named entry, and the whole
-package is scrambled with the program's package key (the stored setting
-"package_key", or its built-in default; the key is never printed).
-
-  ENTRY=FILE               store the bytes of FILE as the entry ENTRY; such
-                           entries stay out of the install list (use them for
-                           "updateversion.txt", "updateauth.txt" and the like)
-  --folder DIR             store every regular file under DIR, in name order,
-                           as the entry named by its path relative to DIR
-                           ('/' between folders)
-  --install-to PATH        also store the install list "filelist.txt" with one
-                           line per file of --folder: ENTRY,PATH/ENTRY,MD5
-  --permission ENTRY=TEXT  fourth field of ENTRY's install list line: "*" to
-                           make the file executable and run it, or a chmod
-                           mode such as 644
-  --products ENTRY=LIST    fifth field of ENTRY's line: product tags separated
-                           by ';', or '-' and the tags to leave out; needs
-                           --permission for the same ENTRY
-  -o, --output PATH        the package to write (default: data.dat)
-  -h, --help               show this text and exit
-
-Example, a demo package from a folder in one command:
-  zanter-package --folder demo/firmware --install-to /belvekem \
-      --permission belvekem='*' updateversion.txt=demo/updateversion.txt
-Exit status: 0 when the package was written, 1 on an error, 2 on bad usage.
-)";
 
 struct options {
     std::vector<package_entry> entries;
@@ -94,48 +68,88 @@ bool add_folder(const std::string& folder, options& opts, std::string& error) {
     return true;
 }
 
-// 0 when parsed, else the exit status.
-int parse_arguments(int argc, char** argv, options& opts) {
-    std::vector<std::string> folders;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        std::string left;
-        std::string right;
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(usage, stdout);
-            return -1;
-        } else if ((arg == "-o" || arg == "--output") && has_value) {
-            opts.output = argv[++i];
-        } else if (arg == "--folder" && has_value) {
-            folders.push_back(argv[++i]);
-        } else if (arg == "--install-to" && has_value) {
-            opts.install_to = argv[++i];
-        } else if (arg == "--permission" && has_value && split_pair(argv[i + 1], left, right)) {
-            opts.permissions[left] = right;
-            ++i;
-        } else if (arg == "--products" && has_value && split_pair(argv[i + 1], left, right)) {
-            opts.products[left] = right;
-            ++i;
-        } else if (arg.rfind("-", 0) != 0 && split_pair(arg, left, right)) {
-            package_entry entry{left, {}};
-            std::string error;
-            if (!read_whole_file(QString::fromStdString(right), entry.data, error)) {
-                std::fprintf(stderr, "zanter-package: %s\n", error.c_str());
-                return 1;
-            }
-            opts.entries.push_back(std::move(entry));
-        } else {
-            std::fprintf(stderr, "zanter-package: bad argument \"%s\"\n%s", arg.c_str(), usage);
-            return 2;
+int bad_usage(const QString& message) {
+    std::fprintf(stderr, "zanter-package: %s (see --help)\n", qPrintable(message));
+    return 2;
+}
+
+int cannot(const std::string& error) {
+    std::fprintf(stderr, "zanter-package: %s\n", error.c_str());
+    return 1;
+}
+
+// 0 when parsed, -1 when the help was shown, else the exit status.
+int parse_arguments(const QStringList& arguments, options& opts) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Builds a firmware package: every file becomes one named entry, and the whole package is "
+        "scrambled with the program's package key (the stored setting \"package_key\", or its "
+        "built-in default; the key is never printed).\n"
+        "Example, a demo package from a folder in one command:\n"
+        "  zanter-package --folder demo/firmware --install-to /belvekem \\\n"
+        "      --permission belvekem='*' updateversion.txt=demo/updateversion.txt\n"
+        "Exit status: 0 when the package was written, 1 on an error, 2 on bad usage.");
+    const QCommandLineOption help({"h", "help"}, "Show this text and exit.");
+    parser.addOption(help);
+    const QCommandLineOption folder(
+        "folder",
+        "Store every regular file under this folder, in name order, as the entry named by its "
+        "path relative to the folder ('/' between folders); repeatable.",
+        "dir");
+    const QCommandLineOption install_to(
+        "install-to",
+        "Also store the install list \"filelist.txt\" with one line per file of --folder: "
+        "ENTRY,PATH/ENTRY,MD5.",
+        "path");
+    const QCommandLineOption permission(
+        "permission",
+        "Fourth field of ENTRY's install list line: \"*\" to make the file executable and run "
+        "it, or a chmod mode such as 644; repeatable.",
+        "entry=text");
+    const QCommandLineOption products(
+        "products",
+        "Fifth field of ENTRY's line: product tags separated by ';', or '-' and the tags to leave "
+        "out; needs --permission for the same entry; repeatable.",
+        "entry=list");
+    const QCommandLineOption output({"o", "output"}, "The package to write. Default: data.dat.",
+                                    "path", QString::fromStdString(package_file_name));
+    for (const auto* option : {&folder, &install_to, &permission, &products, &output})
+        parser.addOption(*option);
+    parser.addPositionalArgument(
+        "ENTRY=FILE",
+        "Store the bytes of FILE as the entry ENTRY; such entries stay out of the install list "
+        "(use them for \"updateversion.txt\", \"updateauth.txt\" and the like).",
+        "[ENTRY=FILE...]");
+
+    if (!parser.parse(arguments)) return bad_usage(parser.errorText());
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return -1;
+    }
+    opts.output = parser.value(output).toStdString();
+    opts.install_to = parser.value(install_to).toStdString();
+    std::string left;
+    std::string right;
+    for (const auto& [option, named] :
+         {std::pair{&permission, &opts.permissions}, std::pair{&products, &opts.products}}) {
+        for (const QString& value : parser.values(*option)) {
+            if (!split_pair(value.toStdString(), left, right))
+                return bad_usage("--" + option->names().constFirst() + " takes ENTRY=TEXT");
+            (*named)[left] = right;
         }
     }
-    for (const auto& folder : folders) {
+    for (const QString& argument : parser.positionalArguments()) {
+        if (!split_pair(argument.toStdString(), left, right))
+            return bad_usage("bad argument \"" + argument + "\"");
+        package_entry entry{left, {}};
         std::string error;
-        if (!add_folder(folder, opts, error)) {
-            std::fprintf(stderr, "zanter-package: %s\n", error.c_str());
-            return 1;
-        }
+        if (!read_whole_file(QString::fromStdString(right), entry.data, error))
+            return cannot(error);
+        opts.entries.push_back(std::move(entry));
+    }
+    for (const QString& dir : parser.values(folder)) {
+        std::string error;
+        if (!add_folder(dir.toStdString(), opts, error)) return cannot(error);
     }
     return 0;
 }
@@ -178,14 +192,17 @@ bool names_are_unique(const std::vector<package_entry>& entries, std::string& er
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The usage line names the tool, not the path it was started from.
+    std::vector<char*> args(argv, argv + argc);
+    char tool_name[] = "zanter-package";
+    args[0] = tool_name;
+    QCoreApplication app(argc, args.data());
     options opts;
-    const int parsed = parse_arguments(argc, argv, opts);
+    const int parsed = parse_arguments(QCoreApplication::arguments(), opts);
     if (parsed != 0) return parsed < 0 ? 0 : parsed;
     std::string error;
     if (!add_install_list(opts, error) || !names_are_unique(opts.entries, error) ||
-        !write_package(opts.output, opts.entries, package_key(), error)) {
-        std::fprintf(stderr, "zanter-package: %s\n", error.c_str());
-        return 1;
-    }
+        !write_package(opts.output, opts.entries, package_key(), error))
+        return cannot(error);
     return 0;
 }

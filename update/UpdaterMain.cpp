@@ -12,8 +12,8 @@
 #include "catalogues/asteroid_form.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/satellites_form.h"
-#include "link/block_request_upload.h"
 #include "link/local_files.h"
+#include "link/transfer_abort.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
@@ -29,7 +29,7 @@
 #include "update/low_level_update.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace {
 

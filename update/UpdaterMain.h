@@ -14,6 +14,7 @@
 #include "link/sinks.h"
 #include "platform/client_socket.h"
 #include "ui_UpdaterMain.h"
+#include "update/exit_allowed.h"
 #include "update/normal_update.h"
 
 // The factory choices, in memory only: every start begins with the normal
@@ -26,8 +27,6 @@ struct factory_config_settings {
 
 extern std::int32_t current_port_selection;
 extern std::int32_t current_bps_selection;
-// The main window may close without asking; the procedures stop when set.
-extern bool exit_allowed;
 extern TextReceiver* status_receiver;
 extern ProgressUpdate* progress_gauge;
 extern factory_config_settings FactoryConfigSettings;

@@ -1,6 +1,6 @@
 #include "update/close_query_form.h"
 
-#include "link/block_request_upload.h"
+#include "link/transfer_abort.h"
 #include "update/UpdaterMain.h"
 
 TCloseQueryForm* CloseQueryForm = nullptr;

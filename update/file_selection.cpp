@@ -5,7 +5,7 @@
 
 #include "link/Comutil.h"
 #include "update/firmware_version.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "link/filepacker_reader.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 #include "update/tokens.h"
 
 namespace {

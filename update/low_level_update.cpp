@@ -15,7 +15,7 @@
 #include "platform/settings.h"
 #include "update/file_selection.h"
 #include "update/install_list.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -16,11 +16,11 @@
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "platform/settings.h"
-#include "update/UpdaterMain.h"
+#include "update/exit_allowed.h"
 #include "update/file_selection.h"
 #include "update/firmware_version.h"
 #include "update/package_version.h"
-#include "update/text_helpers.h"
+#include "text/text_helpers.h"
 #include "update/upgrade_authorization.h"
 
 const std::array<data_item_files, data_item_count> data_items = {{

@@ -85,7 +85,6 @@ public:
         line_ = nullptr;
     }
     bool is_open() const override { return line_ != nullptr; }
-    std::string error_text() const override { return {}; }
 
 private:
     FakeSerialSystem& system_;

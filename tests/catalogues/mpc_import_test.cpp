@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
-#include "catalogues/fixed_columns.h"
+#include "text/fixed_columns.h"
 #include "catalogues/orbit_catalogue.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "test_data.h"

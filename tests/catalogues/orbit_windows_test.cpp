@@ -20,7 +20,7 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/comet_orbit.h"
-#include "catalogues/decimal_text.h"
+#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "platform/testing/fake_foreign_settings.h"
 #include "platform/testing/scripted_dialogs.h"

@@ -11,6 +11,7 @@
 
 #include "link/block_request_upload.h"
 #include "link_fixture.h"
+#include "sim/command_escapes.h"
 #include "tools/package_writer.h"
 
 namespace {
@@ -42,56 +43,20 @@ class DownlemPeer {
     std::function<void()> on_chunk;
 
   private:
-    static std::string unescape(const std::string& text) {
-        std::string out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] != '^' || i + 1 == text.size()) {
-                out.push_back(text[i]);
-                continue;
-            }
-            const auto code = static_cast<unsigned char>(text[++i]);
-            switch (code) {
-                case '^':
-                    out.push_back('^');
-                    break;
-                case '?':
-                    out.push_back('#');
-                    break;
-                case 0x80:
-                    out.push_back('\0');
-                    break;
-                case 0x81:
-                    out.push_back('\r');
-                    break;
-                case 0x82:
-                    out.push_back('\n');
-                    break;
-                case 0x83:
-                    out.push_back(':');
-                    break;
-                case 0x84:
-                    out.push_back(',');
-                    break;
-                default:
-                    ADD_FAILURE() << "unknown escape " << int(code);
-            }
-        }
-        return out;
-    }
-
     void command(const std::string& text) {
         if (text.starts_with(":downlem")) {
             const std::size_t comma = text.find(',', 10);
             ASSERT_EQ(text.substr(10, comma - 10), "/d.bin");
-            const std::string data = unescape(text.substr(comma + 1));
+            const auto data = sim::unescape_command_text(text.substr(comma + 1));
+            ASSERT_TRUE(data) << "unreadable chunk";
             const bool first = text[8] == '0';
-            log.push_back(std::string("chunk") + text[8] + " " + std::to_string(data.size()));
+            log.push_back(std::string("chunk") + text[8] + " " + std::to_string(data->size()));
             if (on_chunk) on_chunk();
             if (refused_chunks.contains(chunks_++)) {
                 line_.feed("0");
                 return;
             }
-            file = first ? data : file + data;
+            file = first ? *data : file + *data;
             line_.feed("1");
         } else if (text.starts_with(":testfile0")) {
             ASSERT_EQ(text.substr(10), "/d.bin");

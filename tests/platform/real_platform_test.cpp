@@ -146,7 +146,7 @@ protected:
 
 TEST_F(PtyTest, OpensExclusivelyReadsWithinTheTimeOutAndWrites) {
     auto port = make_serial_port();
-    ASSERT_TRUE(port->open(name_)) << port->error_text();
+    ASSERT_TRUE(port->open(name_));
     EXPECT_FALSE(make_serial_port()->open(name_)) << "a held port must not be shared";
     ASSERT_TRUE(port->set_line(115200));
     SerialTimeouts t;

@@ -123,11 +123,15 @@ TEST(TimeStampTest, DefaultAndOrdering) {
 }
 
 // Published reference values (calendar date, JD) across the reform and into
-// negative years, with the time of day where it matters.
+// negative years, with the time of day where it matters: J. Meeus,
+// Astronomical Algorithms, 2nd ed., ch. 7. Whole and half days are exact; a
+// time of day such as 0.3 d carries the rounding of its sum (a few 1e-10 d).
 TEST(TimeConvTest, CalendarToJulianDateReferenceValues) {
+    constexpr double sum_rounding = 1e-9;
     const struct {
         TIME_stamp s;
         double jd;
+        double tolerance = 0.0;
     } cases[] = {
         {stamp(2000, 1, 1, 12), 2451545.0},
         {stamp(2000, 1, 1), 2451544.5},
@@ -143,13 +147,13 @@ TEST(TimeConvTest, CalendarToJulianDateReferenceValues) {
         {stamp(1582, 10, 4), 2299159.5},
         {stamp(1582, 10, 5), 2299160.5},
         {stamp(1582, 10, 14), 2299169.5},
-        {stamp(837, 4, 10, 7, 12), 2026871.8},
+        {stamp(837, 4, 10, 7, 12), 2026871.8, sum_rounding},
         {stamp(333, 1, 27, 12), 1842713.0},
         {stamp(-123, 12, 31), 1676496.5},
         {stamp(-122, 1, 1), 1676497.5},
         {stamp(-1000, 7, 12, 12), 1356001.0},
         {stamp(-1000, 2, 29), 1355866.5},
-        {stamp(-1001, 8, 17, 21, 36), 1355671.4},
+        {stamp(-1001, 8, 17, 21, 36), 1355671.4, sum_rounding},
         {stamp(-4712, 1, 1, 12), 0.0},
         {stamp(-4712, 1, 1), -0.5},
         {stamp(-4713, 12, 31), -1.5},
@@ -159,7 +163,7 @@ TEST(TimeConvTest, CalendarToJulianDateReferenceValues) {
     };
     const TIME_conv conv;
     for (const auto& c : cases) {
-        EXPECT_NEAR(conv.stamp_to_jd(c.s), c.jd, 1e-9)
+        EXPECT_NEAR(conv.stamp_to_jd(c.s), c.jd, c.tolerance)
             << c.s.year << '-' << c.s.month << '-' << c.s.day;
     }
 }

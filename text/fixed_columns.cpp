@@ -1,12 +1,12 @@
-#include "fixed_columns.h"
+#include "text/fixed_columns.h"
 
 #include <algorithm>
 #include <limits>
 #include <string>
 
-#include "catalogues/decimal_text.h"
-#include "catalogues/unset_value.h"
-#include "update/text_helpers.h"
+#include "text/decimal_text.h"
+#include "text/unset_value.h"
+#include "text/text_helpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "text_helpers.h"
+#include "text/text_helpers.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "catalogues/fixed_columns.h"
+#include "text/fixed_columns.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <limits>
 #include <string>
 
-#include "catalogues/decimal_text.h"
-#include "catalogues/unset_value.h"
+#include "text/decimal_text.h"
+#include "text/unset_value.h"
 
 namespace {
 

@@ -1,0 +1,3 @@
+#include "link/transfer_abort.h"
+
+bool transfer_abort_requested = false;
