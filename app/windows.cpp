@@ -22,5 +22,7 @@ void create_windows() {
     FactoryAuthorizationForm = new TFactoryAuthorizationForm(Form1);
     FactoryConfigureForm = new TFactoryConfigureForm(Form1);
     Form2 = new TForm2(Form1);
+    // An import in the UTC window updates the main window's items page.
+    QObject::connect(Form2, &TForm2::UserDataChanged, Form1, &TForm1::ShowUserDataStatus);
     Form1->show();
 }

@@ -9,7 +9,6 @@
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
-#include "update/UpdaterMain.h"
 #include "text/text_helpers.h"
 
 TForm2* Form2 = nullptr;
@@ -147,7 +146,7 @@ void TForm2::Button1Click() {
         return;
     }
     if (!ShowCurrentUtcData()) return;
-    if (Form1 != nullptr) Form1->ShowUserDataStatus();
+    emit UserDataChanged();
     platform::message_box("UTC data loaded. Closing\nthe UTC / Earth Rotation Data form.",
                           "UTC data", platform::MessageButtons::Ok);
     close();

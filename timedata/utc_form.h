@@ -24,6 +24,11 @@ class TForm2 final : public QDialog, public Ui::TForm2 {
     void Button1Click();
     void Button2Click();
 
+  signals:
+    // A new "user_utc.bin" is in place and shown; sent before the success box
+    // so that the window's owner shows the new date while the box is open.
+    void UserDataChanged();
+
   protected:
     bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;

@@ -82,6 +82,8 @@ class UtcFormTest : public WorkFolderTest {
     void create() {
         window = std::make_unique<TForm2>();
         Form2 = window.get();
+        QObject::connect(window.get(), &TForm2::UserDataChanged, main_window.get(),
+                         &TForm1::ShowUserDataStatus);
         window->show();
     }
 
