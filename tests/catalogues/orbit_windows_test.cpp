@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <functional>
@@ -321,6 +322,40 @@ TEST_F(OrbitWindowsTest, ModifyAndDeleteWithNothingSelectedDoNothing) {
     EXPECT_TRUE(dialogs.boxes().empty());
     EXPECT_FALSE(comet->isVisible());
     EXPECT_EQ(read_file("comet.dat"), comets_before);
+}
+
+// Enter in a list presses none of the window's buttons: through "Add" two
+// habitual Enters would store an empty record in the catalogue.
+TEST_F(OrbitWindowsTest, EnterInTheListPressesNoButton) {
+    show_comets({record("0001P", "1P/Halley")});
+    show_asteroids({record("1", "Ceres")});
+    const struct {
+        const char* file;
+        QTableView* list;
+        QDialog* dialog;
+        QPushButton* ok;
+        const std::vector<ORBIT_element>& table;
+    } windows[] = {
+        {"comet.dat", comets->ListView1, comet.get(), comet->Button1, comet_table},
+        {"asteroid.dat", asteroids->ListView1, asteroid.get(), asteroid->Button1, asteroid_table},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.file);
+        const std::string before = read_file(w.file);
+        // Should the edit dialog come up, the second Enter is its OK.
+        QTimer second_enter;
+        second_enter.setInterval(0);
+        QObject::connect(&second_enter, &QTimer::timeout, w.dialog, [&w] {
+            if (w.dialog->isVisible()) w.ok->click();
+        });
+        second_enter.start();
+        w.list->setFocus();
+        QTest::keyClick(w.list, Qt::Key_Return);
+        second_enter.stop();
+        EXPECT_EQ(w.table.size(), 1u);
+        EXPECT_EQ(read_file(w.file), before);
+    }
+    EXPECT_TRUE(dialogs.boxes().empty());
 }
 
 TEST_F(OrbitWindowsTest, DeleteRemovesTheSelectedAsteroidsKeepingTheOthersInOrder) {

@@ -214,6 +214,20 @@ TEST_F(SatellitesWindowTest, DeletionsSaveAtOnceAndClearTheSelection) {
     }
 }
 
+// Deleting asks nothing, so no button may take the Enter key of the list:
+// a habitual Enter would take the selected satellites out of "satell.txt".
+TEST_F(SatellitesWindowTest, EnterInTheListPressesNoButton) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        open(satell_txt(three));
+        select_rows({0, 2});
+        window->ListView1->setFocus();
+        QTest::keyClick(window->ListView1, key);
+        EXPECT_EQ(rows().size(), three.size());
+        EXPECT_EQ(read_file("satell.txt"), satell_txt(three));
+        EXPECT_TRUE(window->isVisible());
+    }
+}
+
 TEST_F(SatellitesWindowTest, FileButtonsLoadAddAndUpdateFromACelesTrakFile) {
     const std::string stations = read_file(test_data_path("catalogues/stations.txt"));
     const std::string celestrak = test_data_path("catalogues/celestrak-crlf.trimmed.txt");
