@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# The real program on a virtual X display, taken into the factory mode as a
-# technician does: a double-click on the welcome page's bottom label, a wrong
-# code and then the factory code, "Use low-level update channel" ticked, OK.
-# Keeps screenshots of both dialogs. The demo package offers one factory
-# configuration, and the stored settings choose the LAN connection to ADDRESS
-# (scripts/make_demo.sh), so a run can follow the dialogs.
+# The technician's road of the real program on a virtual X display, against
+# the controlbox-sim program: a double-click on the welcome page's bottom
+# label, a wrong code and then the factory code, "Use low-level update channel"
+# and "Reset to factory default configuration" ticked, the mount model chosen,
+# OK, Next x4, the mount switched on (its low-level program listening),
+# "Update Now", the completion box -> OK. Checks the files that arrive in the
+# box and what it received; keeps screenshots of both dialogs and of the end.
 # Usage: click_factory.sh BUILD_FOLDER ARTIFACT_FOLDER
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -23,6 +24,7 @@ trap cleanup EXIT
 fail() {
   echo "FAIL: $*" >&2
   import -display "$DISPLAY" -window root "$artifacts/click_factory_failure.png" 2>/dev/null || true
+  [ -f "$work/demo/box.log" ] && tail -n 40 "$work/demo/box.log" >&2
   exit 1
 }
 
@@ -30,6 +32,9 @@ fail() {
 address="127.$((($$ >> 8) % 200 + 20)).$(($$ % 250 + 1)).78"
 bash "$here/../../scripts/make_demo.sh" "$build" "$work/demo" "$address"
 export XDG_CONFIG_HOME="$work/demo/config"
+# A factory code of this run's own, so that the script types no built-in code.
+code=$(printf '%020d' "$(( ($$ * 7919 + RANDOM) % 100000000 ))")
+printf '[General]\nfactory_authorization_code=%s\n' "$code" >>"$work/demo/config/Kestrion/Updater.conf"
 
 # The demo package again, with the factory configuration of one mount model
 # in its install list.
@@ -84,12 +89,12 @@ sleep 0.5
 [ "$(title "$authorization")" = "Factory Authorization Code" ] ||
   fail "the authorization dialog's title reads \"$(title "$authorization")\""
 
-type_into "$authorization" 71526039418275306195
+type_into "$authorization" "${code:0:19}$(((${code:19} + 1) % 10))"
 press "$authorization" Return
 visible 'Factory Authorization Code' || fail "a wrong code closed the authorization dialog"
 visible 'Factory Configuration' && fail "a wrong code opened the configuration dialog"
 # The message of the wrong try, and the right code typed (never shown).
-type_into "$authorization" 71526039418275306194
+type_into "$authorization" "$code"
 import -display "$DISPLAY" -window "$authorization" "$artifacts/factory_authorization.png"
 press "$authorization" Return
 
@@ -101,14 +106,66 @@ sleep 0.5
 visible 'Factory Authorization Code' && fail "the authorization dialog is still open"
 
 click "$configuration" 90 96    # "Use low-level update channel"
+click "$configuration" 90 124   # "Reset to factory default configuration"
 click "$configuration" 210 183  # the configuration box: its list opens
-import -display "$DISPLAY" -window root "$artifacts/factory_configuration.png"
 xdotool key Escape              # closes the list only
 sleep 0.5
 visible 'Factory Configuration' || fail "Escape in the list closed the configuration dialog"
+click "$configuration" 210 183
+# The list opens over the box: its only line, "BelvekKOR-Q7", is where the box was.
+click "$configuration" 210 183
+import -display "$DISPLAY" -window root "$artifacts/factory_configuration.png"
 click "$configuration" 265 231  # "OK"
 visible 'Factory Configuration' && fail "OK did not close the configuration dialog"
 kill -0 "$program" 2>/dev/null || fail "the program ended"
 
-# The wizard is where it was: on the welcome page, ready for "Next >".
-echo "Factory mode chosen; screenshots in $artifacts/factory_*.png"
+# The wizard is still on the welcome page: on to the update page.
+for _ in 1 2 3 4; do click "$window" 437 415; done
+
+# The mount is switched on now: its low-level program listens for 5 s at
+# power-on and again after the reboot, before the controller program starts.
+"$build/sim/controlbox-sim" --root "$work/demo/box" --address "$address" --no-serial \
+  --reboot-silence 500 --low-level-window 5000 --transcript "$work/demo/box.log" \
+  >"$work/box.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do grep -q '^ready' "$work/box.out" && break; sleep 0.1; done
+grep -q '^ready' "$work/box.out" || fail "controlbox-sim did not start: $(cat "$work/box.out")"
+
+click "$window" 300 196  # "Update Now"
+
+box=$(timeout 180 xdotool search --sync --onlyvisible --name '^Update completed$' | head -n1) ||
+  fail "no completion box"
+sleep 0.5
+[ "$(title "$box")" = "Update completed" ] || fail "the completion box's title reads \"$(title "$box")\""
+import -display "$DISPLAY" -window root "$artifacts/factory_update_completed.png"
+press "$box" Return
+
+for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$program" 2>/dev/null && fail "the program did not end after the completion box"
+wait "$program" || fail "the program ended with status $?"
+
+# What arrived: the new controller program in place of the old, and the mount
+# model's factory configuration.
+root="$work/demo/box"
+grep -q '^version 2.15.0' "$root/belvekem/belvekem" || fail "the new firmware is not in place"
+cmp -s "$root/belvekem/belvekem.md5" "$fw/belvekem.md5.new" || fail "the new md5 file is not in place"
+[ -e "$root/belvekem/belvekem.new" ] && fail "belvekem.new was left beside the program"
+cmp -s "$root/belvekem/belvekem.conf" "$fw/conf_belvekkor_q7.conf" ||
+  fail "the factory configuration is not in /belvekem/belvekem.conf"
+
+# What the box received, in this order: the low-level program entered, the
+# product tag asked for, the new program moved into place, the configuration
+# uploaded, the reboot, and the controller program (the new one) running again.
+log="$work/demo/box.log"
+expect_in_order() {
+  local from=0 line
+  for pattern in "$@"; do
+    line=$(awk -v from="$from" -v p="$pattern" 'NR > from && index($0, p) { print NR; exit }' "$log")
+    [ -n "$line" ] || fail "the transcript lacks \"$pattern\" where expected"
+    from=$line
+  done
+}
+expect_in_order 'low-level program entered' ':system0init 4#' '#:GVZ#' \
+  'mv -f /belvekem/belvekem.new /belvekem/belvekem' ',/belvekem/belvekem.conf,' 'shutdown -r now' \
+  'running /belvekem/belvekem 2.15.0'
+echo "Factory update completed; screenshots in $artifacts/factory_*.png"
