@@ -89,20 +89,46 @@ void report(const char* what, std::size_t size, double seconds, double limit) {
     std::printf("\n");
 }
 
-// The byte rate the stand-in's paced line really carries: the time a long
-// reply of its own takes to arrive.
-double measured_line_rate(const sim::SimProcess& box) {
+// Seconds from sending a file-size question about a path of n letters, which
+// names no file, to its answer "-1#"; 0 when it failed. The stand-in answers
+// once the whole question is in.
+double file_size_question_seconds(std::size_t n) {
+    const std::string question = ":testfile0/" + std::string(n, 'q') + "#";
+    char reply[16];
+    purge_input();
+    const auto start = Clock::now();
+    if (!send_text(question.c_str(), 5000) || read_reply(reply, '#', sizeof reply, 10000) != 3)
+        return 0;
+    return seconds_since(start);
+}
+
+// The byte rates the stand-in's paced line really carries, one per way: the
+// time a long reply of its own takes to arrive, and the time a long question
+// takes beyond a short one (which leaves out the fixed delays of a round trip).
+struct LineRates {
+    double to_program = 0;
+    double to_stand_in = 0;
+};
+
+LineRates measured_line_rates(const sim::SimProcess& box) {
     const std::size_t size = 20000;
+    LineRates rates;
     std::ofstream(box.root() + "/pace.txt", std::ios::binary) << std::string(size, 'x');
     std::vector<char> reply(size + 2);
     purge_input();
-    if (!send_text(":catfile0,/pace.txt#", 2000)) return 0;
     std::uint8_t first = 0;
-    if (!read_byte_timeout(first, 5000)) return 0;
-    const auto start = Clock::now();
-    const std::uint32_t rest = read_reply(reply.data(), '#', size + 1, 10000);
-    const double seconds = seconds_since(start);
-    return rest == size ? static_cast<double>(size) / seconds : 0;
+    if (send_text(":catfile0,/pace.txt#", 2000) && read_byte_timeout(first, 5000)) {
+        const auto start = Clock::now();
+        if (read_reply(reply.data(), '#', size + 1, 10000) == size)
+            rates.to_program = static_cast<double>(size) / seconds_since(start);
+    }
+    const std::size_t short_path = 500;
+    const std::size_t long_path = 8000;
+    const double short_time = file_size_question_seconds(short_path);
+    const double long_time = file_size_question_seconds(long_path);
+    if (short_time > 0 && long_time > short_time)
+        rates.to_stand_in = static_cast<double>(long_path - short_path) / (long_time - short_time);
+    return rates;
 }
 
 bool bench_block_over_pty(const QTemporaryDir& folder) {
@@ -125,7 +151,7 @@ bool bench_block_over_pty(const QTemporaryDir& folder) {
     const auto start = Clock::now();
     const bool ok = download_local_file(path, destination, {}, status, progress, false);
     const double seconds = seconds_since(start);
-    const double line_rate = measured_line_rate(box);
+    const LineRates line = measured_line_rates(box);
     close_link();
     if (!ok) {
         std::fprintf(stderr, "block upload over the pseudo-terminal failed\n");
@@ -134,12 +160,16 @@ bool bench_block_over_pty(const QTemporaryDir& folder) {
     const auto exchange = static_cast<double>(block_exchange_bytes(size, destination));
     report("block, pty paced to 115200 bps", size, seconds,
            static_cast<double>(size) * 11520.0 / exchange);
-    if (line_rate > 0) {
+    if (line.to_program > 0 && line.to_stand_in > 0) {
+        // Nearly all of the exchange goes to the stand-in: the limit on this line.
+        const double line_rate = std::min(line.to_program, line.to_stand_in);
         const double limit = static_cast<double>(size) * line_rate / exchange;
         std::printf(
-            "  the stand-in's paced line carries %.0f bytes/s (%.1f%% of 11 520); "
-            "on that line the limit is %.0f bytes/s and the upload reaches %.1f%% of it\n",
-            line_rate, 100.0 * line_rate / 11520.0, limit,
+            "  the stand-in's paced line carries %.0f bytes/s to the program and %.0f bytes/s to "
+            "the stand-in (%.1f%% and %.1f%% of 11 520);\n"
+            "  on that line the limit is %.0f bytes/s and the program reaches %.1f%% of it\n",
+            line.to_program, line.to_stand_in, 100.0 * line.to_program / 11520.0,
+            100.0 * line.to_stand_in / 11520.0, limit,
             100.0 * static_cast<double>(size) / seconds / limit);
     }
     return true;

@@ -2,7 +2,8 @@
 # Lays out a try-out of a whole update in FOLDER (made afresh):
 #   FOLDER/data.dat       a firmware package 2.15.0: controller program, its md5
 #                         file and an installation script, with the install list
-#   FOLDER/box/           the stand-in control box's files: firmware 2.14.14
+#   FOLDER/box/           the stand-in control box's files: firmware 2.14.14, in the
+#                         folders a controller has
 #   FOLDER/config/        the program's stored settings: LAN connection to ADDRESS
 # Usage: make_demo.sh BUILD_FOLDER FOLDER ADDRESS
 set -euo pipefail
@@ -11,7 +12,10 @@ demo=$2
 address=$3
 
 rm -rf "$demo"
-mkdir -p "$demo/firmware" "$demo/box/belvekem" "$demo/config/Kestrion"
+# The box's folders are the controller's: the stand-in, like the controller,
+# makes none when a file arrives.
+mkdir -p "$demo/firmware" "$demo/config/Kestrion" "$demo/box/belvekem" "$demo/box/root" \
+  "$demo/box/etc/rc.d/functions.d"
 # The program and the package tool read their settings (the package key among
 # them) from here, so the try-out never touches the user's own.
 export XDG_CONFIG_HOME="$demo/config"

@@ -6,15 +6,10 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <algorithm>
 
 namespace sim {
 namespace {
 constexpr Channel tcp_channels[] = {Channel::Command, Channel::Data, Channel::LowLevel};
-// One start-stop frame is ten bits: a byte takes 10 / bps seconds.
-double bytes_per_ms(std::uint32_t bps) {
-    return bps / 10000.0;
-}
 }  // namespace
 
 ControlBoxHost::ControlBoxHost(ControllerOptions controller, HostOptions host)
@@ -63,11 +58,13 @@ bool ControlBoxHost::start() {
                 return false;
             }
         }
-        if (!options_.pace) {
-            pty_notifier_ = new QSocketNotifier(pty_->master(), QSocketNotifier::Read, this);
-            connect(pty_notifier_, &QSocketNotifier::activated, this,
-                    [this] { read_serial(65536); });
-        }
+        pty_notifier_ = new QSocketNotifier(pty_->master(), QSocketNotifier::Read, this);
+        connect(pty_notifier_, &QSocketNotifier::activated, this, [this] {
+            if (options_.pace)
+                pace_input();
+            else
+                read_serial(65536);
+        });
     }
     controller_.power_on();
     // Every listener the box opens at power-on must have come up.
@@ -80,6 +77,7 @@ bool ControlBoxHost::start() {
         }
     }
     pace_clock_.start();
+    if (options_.pace) timer_.setTimerType(Qt::PreciseTimer);
     timer_.start(1);
     return true;
 }
@@ -124,7 +122,9 @@ void ControlBoxHost::send(Controller::ConnectionId id, const std::string& bytes)
     if (id == Controller::serial_connection) {
         // At another speed the program would read only garbage: the bytes are lost.
         if (pty_ && pty_->program_bps() == controller_.serial_bps()) serial_out_ += bytes;
-        if (!options_.pace)
+        if (options_.pace)
+            pace_output();
+        else
             serial_out_.erase(0, pty_ ? pty_->write(serial_out_) : serial_out_.size());
         return;
     }
@@ -141,29 +141,41 @@ void ControlBoxHost::drop(Controller::ConnectionId id) {
     socket->disconnectFromHost();
 }
 
-void ControlBoxHost::read_serial(std::size_t max) {
-    if (!pty_ || max == 0) return;
+std::size_t ControlBoxHost::read_serial(std::size_t max) {
+    if (!pty_ || max == 0) return 0;
     const std::string bytes = pty_->read(max);
     if (!bytes.empty()) controller_.receive_serial(bytes, pty_->program_bps());
+    return bytes.size();
+}
+
+void ControlBoxHost::pace_input() {
+    const std::size_t allowed =
+        input_pace_.allowance(pace_clock_.nsecsElapsed(), controller_.serial_bps());
+    const std::size_t taken = read_serial(allowed);
+    // Fewer than asked for: the program's bytes are all in.
+    const bool drained = taken < allowed;
+    input_pace_.passed(taken, drained);
+    // While the program's bytes wait, the steps take them at the line's rate; once they are
+    // all in, the notifier tells when the next ones come, so a transfer starts on time.
+    pty_notifier_->setEnabled(drained);
+}
+
+void ControlBoxHost::pace_output() {
+    if (!pty_ || serial_out_.empty()) return;
+    const std::size_t allowed =
+        output_pace_.allowance(pace_clock_.nsecsElapsed(), controller_.serial_bps());
+    const std::size_t n = pty_->write(serial_out_.substr(0, allowed));
+    serial_out_.erase(0, n);
+    // A program that takes fewer than offered ends the transfer too.
+    output_pace_.passed(n, serial_out_.empty() || n < allowed);
 }
 
 void ControlBoxHost::step() {
     controller_.poll();
     if (pty_) {
         if (options_.pace) {
-            const double elapsed = static_cast<double>(pace_clock_.restart());
-            const double rate = bytes_per_ms(controller_.serial_bps());
-            // At most a few milliseconds' worth carry over, so a quiet line does not bank a burst.
-            read_allowance_ = std::min(read_allowance_ + elapsed * rate, rate * 4 + 1);
-            write_allowance_ = std::min(write_allowance_ + elapsed * rate, rate * 4 + 1);
-            const auto reads = static_cast<std::size_t>(read_allowance_);
-            read_serial(reads);
-            read_allowance_ -= static_cast<double>(reads);
-            const auto writes =
-                std::min(serial_out_.size(), static_cast<std::size_t>(write_allowance_));
-            const std::size_t n = pty_->write(serial_out_.substr(0, writes));
-            serial_out_.erase(0, n);
-            write_allowance_ -= static_cast<double>(n);
+            if (!pty_notifier_->isEnabled()) pace_input();
+            pace_output();
         } else if (!serial_out_.empty()) {
             serial_out_.erase(0, pty_->write(serial_out_));
         }

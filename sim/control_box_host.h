@@ -12,6 +12,7 @@
 #include <string>
 
 #include "sim/controller.h"
+#include "sim/line_pace.h"
 #include "sim/pseudo_terminal.h"
 
 class QSocketNotifier;
@@ -56,8 +57,8 @@ class ControlBoxHost : public QObject {
     std::string serial_out_;
     QTimer timer_;
     QElapsedTimer pace_clock_;
-    double read_allowance_ = 0;
-    double write_allowance_ = 0;
+    LinePace input_pace_;
+    LinePace output_pace_;
     std::FILE* transcript_ = nullptr;
     std::size_t written_entries_ = 0;
 
@@ -65,7 +66,10 @@ class ControlBoxHost : public QObject {
     void take_connection(Channel port);
     void send(Controller::ConnectionId id, const std::string& bytes);
     void drop(Controller::ConnectionId id);
-    void read_serial(std::size_t max);
+    // Gives the number of bytes taken.
+    std::size_t read_serial(std::size_t max);
+    void pace_input();
+    void pace_output();
     void step();
     void write_transcript(bool all);
 };

@@ -722,8 +722,8 @@ void Controller::block_frame(Session& s, const std::string& payload) {
     }
     if (s.expected == 0) {
         const std::string path = bytes.substr(0, bytes.find('\0'));
-        if (!files_.host_path(path)) {
-            event(s.channel, "upload refused: bad destination");
+        if (!files_.can_store(path)) {
+            event(s.channel, "upload refused: cannot store " + path);
             send(s, encode_frame("A"));
             end_block_upload(s, false);
             return;
@@ -774,7 +774,7 @@ void Controller::start_stream(Session& s, const std::string& args) {
     const auto size = whole_number(args.substr(0, comma));
     if (comma == std::string::npos || !size ||
         static_cast<std::size_t>(*size) > options_.max_upload_bytes ||
-        !files_.host_path(args.substr(comma + 1))) {
+        !files_.can_store(args.substr(comma + 1))) {
         return send(s, "Error#");
     }
     stream_ = std::make_unique<Stream>();

@@ -58,7 +58,9 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     const QCommandLineOption root(
         {"r", "root"},
-        "Folder that holds the controller's files (required); every controller path maps below it.",
+        "Folder that holds the controller's files (required); every controller path maps below it. "
+        "A file is stored only in a folder that is there, so it holds the controller's folders: "
+        "belvekem, root, etc/rc.d/functions.d.",
         "folder");
     const QCommandLineOption address({"a", "address"},
                                      "Loopback address to listen on. Default: 127.0.0.1.",

@@ -60,6 +60,12 @@ unsigned from_qt(QFileDevice::Permissions p) {
 
 }  // namespace
 
+const std::vector<std::string>& controller_folders() {
+    static const std::vector<std::string> folders = {"/belvekem", "/root", "/etc",
+                                                     "/etc/rc.d/functions.d"};
+    return folders;
+}
+
 RootFolder::RootFolder(const std::string& root)
     : root_(QFileInfo(q(root)).canonicalFilePath().toStdString()) {
     if (root_.empty()) root_ = QDir::cleanPath(QDir(q(root)).absolutePath()).toStdString();
@@ -91,8 +97,24 @@ std::optional<std::string> RootFolder::host_path(const std::string& path,
     return host;
 }
 
-bool RootFolder::make_parent(const std::string& host) const {
-    return QDir().mkpath(QFileInfo(q(host)).absolutePath());
+bool RootFolder::has_folder(const std::string& host) {
+    return QFileInfo(QFileInfo(q(host)).absolutePath()).isDir();
+}
+
+bool RootFolder::can_store(const std::string& path, const std::string& cwd) const {
+    const auto host = host_path(path, cwd);
+    return host && has_folder(*host) && !QFileInfo(q(*host)).isDir();
+}
+
+bool RootFolder::make_folders(const std::string& path) {
+    const auto host = host_path(path);
+    return host && QDir().mkpath(q(*host));
+}
+
+bool RootFolder::make_controller_folders() {
+    bool ok = true;
+    for (const std::string& folder : controller_folders()) ok = make_folders(folder) && ok;
+    return ok;
 }
 
 bool RootFolder::exists(const std::string& path, const std::string& cwd) const {
@@ -134,9 +156,8 @@ std::optional<std::string> RootFolder::md5(const std::string& path, const std::s
 
 bool RootFolder::store(const std::string& path, const std::string& bytes, bool at_end,
                        const std::string& cwd) {
-    const auto host = host_path(path, cwd);
-    if (!host || !make_parent(*host) || QFileInfo(q(*host)).isDir()) return false;
-    QFile f(q(*host));
+    if (!can_store(path, cwd)) return false;
+    QFile f(q(*host_path(path, cwd)));
     if (!f.open(QIODevice::WriteOnly | (at_end ? QIODevice::Append : QIODevice::Truncate)))
         return false;
     return f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
@@ -153,9 +174,8 @@ bool RootFolder::append(const std::string& path, const std::string& bytes, const
 
 bool RootFolder::truncate(const std::string& path, std::int64_t size, const std::string& cwd) {
     const auto host = host_path(path, cwd);
-    if (!host || size < 0 || QFileInfo(q(*host)).isDir()) return false;
+    if (size < 0 || !can_store(path, cwd)) return false;
     if (!QFileInfo::exists(q(*host))) {
-        if (!make_parent(*host)) return false;
         QFile created(q(*host));
         if (!created.open(QIODevice::WriteOnly)) return false;
     }
@@ -173,7 +193,7 @@ bool RootFolder::rename(const std::string& from, const std::string& to, const st
     const auto b = host_path(to, cwd);
     if (!a || !b || !QFileInfo::exists(q(*a)) || QFileInfo(q(*a)).isDir()) return false;
     if (*a == *b) return true;
-    if (!make_parent(*b) || QFileInfo(q(*b)).isDir()) return false;
+    if (!can_store(to, cwd)) return false;
     if (QFileInfo::exists(q(*b)) && !QFile::remove(q(*b))) return false;
     return QFile::rename(q(*a), q(*b));
 }
@@ -190,9 +210,8 @@ bool RootFolder::set_modified(const std::string& path, int year, int month, int 
     const QDateTime when(QDate(year, month, day), QTime(hour, minute, second));
     if (!when.isValid()) return false;
     if (!QFileInfo::exists(q(*host))) {
-        if (!make_parent(*host)) return false;
         QFile created(q(*host));
-        if (!created.open(QIODevice::WriteOnly)) return false;
+        if (!has_folder(*host) || !created.open(QIODevice::WriteOnly)) return false;
     }
     QFile f(q(*host));
     if (!f.open(QIODevice::ReadWrite)) return false;

@@ -2,13 +2,20 @@
 // The controller's file system: every controller path maps below one host
 // folder, and no path may leave it. Paths with a ".." component, a NUL byte,
 // or a symbolic link on the way are refused, so neither a command nor an
-// upload can reach the host's own files.
+// upload can reach the host's own files. As on the controller, a file goes
+// only into a folder that is there: nothing the controller does makes one.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
+
+// The folders of a control box that the program writes into: the firmware
+// folder, root's home (the installation script), /etc (the log rotation) and
+// the boot hooks below it; the data files go to "/".
+const std::vector<std::string>& controller_folders();
 
 class RootFolder {
   public:
@@ -32,7 +39,8 @@ class RootFolder {
     // Lower-case hex md5 of a file.
     std::optional<std::string> md5(const std::string& path, const std::string& cwd = "/") const;
 
-    // Writers create missing parent folders inside the root.
+    // Writers need the file's folder to be there; truncate and set_modified
+    // make a missing file, as the controller's own do.
     bool write(const std::string& path, const std::string& bytes, const std::string& cwd = "/");
     bool append(const std::string& path, const std::string& bytes, const std::string& cwd = "/");
     bool truncate(const std::string& path, std::int64_t size, const std::string& cwd = "/");
@@ -48,10 +56,17 @@ class RootFolder {
     // search on a folder), so the stand-in can still manage its own files.
     bool change_mode(const std::string& path, unsigned mask, char op, const std::string& cwd = "/");
     std::optional<unsigned> mode(const std::string& path, const std::string& cwd = "/") const;
+    // A file can be written at path: its folder is there and it is no folder itself.
+    bool can_store(const std::string& path, const std::string& cwd = "/") const;
+
+    // Lays out a box: makes the folder and the missing ones above it.
+    bool make_folders(const std::string& path);
+    // Every folder of controller_folders().
+    bool make_controller_folders();
 
   private:
     std::string root_;
-    bool make_parent(const std::string& host) const;
+    static bool has_folder(const std::string& host);
     // Writes bytes over the file, or after its end when at_end is set.
     bool store(const std::string& path, const std::string& bytes, bool at_end,
                const std::string& cwd);

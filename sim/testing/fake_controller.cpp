@@ -19,6 +19,7 @@ FakeController::FakeController(ControllerOptions options, FakeWiring wiring)
         options.root = temporary_root_->path().toStdString();
     }
     controller_ = std::make_unique<Controller>(std::move(options));
+    controller_->files().make_controller_folders();
 
     Controller::Output output;
     output.send = [this](Controller::ConnectionId id, const std::string& bytes) {

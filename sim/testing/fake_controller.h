@@ -46,8 +46,9 @@ struct FakeWiring {
 class FakeController {
   public:
     // An empty options.root gives the stand-in a temporary root folder of its
-    // own, removed with it. The fake clock must be installed already. The box
-    // stays off until power_on, so that its files can be laid out first.
+    // own, removed with it; either root gets the folders a controller has. The
+    // fake clock must be installed already. The box stays off until power_on,
+    // so that its files can be laid out first.
     FakeController(ControllerOptions options, FakeWiring wiring);
     ~FakeController();
     FakeController(const FakeController&) = delete;

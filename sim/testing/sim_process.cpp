@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <algorithm>
 
+#include "sim/root_folder.h"
+
 namespace sim {
 
 std::string private_loopback_address(int instance) {
@@ -26,6 +28,7 @@ SimProcess::SimProcess(SimProcessSettings settings)
         settings_.root = temporary_->filePath("root").toStdString();
         QDir().mkpath(QString::fromStdString(settings_.root));
     }
+    RootFolder(settings_.root).make_controller_folders();
     if (settings_.address.empty()) settings_.address = private_loopback_address();
     transcript_ = temporary_->filePath("transcript.txt").toStdString();
 }

@@ -23,6 +23,7 @@ std::string private_loopback_address(int instance = 0);
 
 struct SimProcessSettings {
     // Root folder; empty: a temporary folder of its own, removed with it.
+    // Either gets the folders a controller has.
     std::string root{};
     // Listening address; empty: private_loopback_address().
     std::string address{};

@@ -22,6 +22,7 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     update_now();
 
     expect_boxes({completion_text});
+    ASSERT_FALSE(dialogs.boxes().empty());
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
     EXPECT_EQ(file("/asteroid.dat"), "asteroid catalogue");
     EXPECT_TRUE(status->saw(blue, "updating asteroids..."));
@@ -48,9 +49,10 @@ TEST_F(UpdateRunTest, LanUpdateInstallsTheNewerFirmware) {
     EXPECT_TRUE(status->saw(green, "Software version 2.14.14 running. Starting update."));
     EXPECT_TRUE(status->saw(blue, "updating firmware..."));
     EXPECT_TRUE(status->saw(black, "Update completed. Rebooting...\n"));
-    EXPECT_EQ(status->shown.back(),
-              accomplished);
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), accomplished);
     EXPECT_EQ(form->Label4->text(), "Transfer successfully accomplished.\n");
+    ASSERT_FALSE(progress->fractions.empty());
     EXPECT_EQ(progress->fractions.back(), 1.0);
     EXPECT_TRUE(exit_allowed);
     EXPECT_FALSE(form->isVisible());
@@ -74,8 +76,8 @@ TEST_F(UpdateRunTest, SerialUpdateSwitchesSpeedAndInstalls) {
     EXPECT_EQ(file("/belvekem/belvekem"), new_program);
     EXPECT_EQ(file("/belvekem/belvekem.backup"), old_program);
     EXPECT_GE(count("#:reboot#"), 1);
-    EXPECT_EQ(status->shown.back(),
-              accomplished);
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), accomplished);
     EXPECT_TRUE(exit_allowed);
     EXPECT_FALSE(form->isVisible());
 }
@@ -105,9 +107,10 @@ TEST_F(UpdateRunTest, DataOnlySerialRunSwitchesBackTo9600) {
     EXPECT_EQ(box->controller().serial_bps(), 9600u);
     EXPECT_TRUE(status->saw(blue, "updating comets..."));
     EXPECT_TRUE(status->saw(blue, "updating UTC / Earth rotation..."));
-    EXPECT_EQ(status->shown.back(),
-              accomplished);
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), accomplished);
     // total 3000 + 900 + 1024 bytes; the run ends on the full bar.
+    ASSERT_FALSE(progress->fractions.empty());
     EXPECT_DOUBLE_EQ(progress->fractions.back(), 1.0);
 }
 
@@ -128,6 +131,7 @@ TEST_F(UpdateRunTest, ADataOnlySerialRunThatCannotSwitchBackStillCompletes) {
 
     expect_boxes({completion_text});
     EXPECT_EQ(file("/comet.dat"), "comets");
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Transfer completed, cannot switch back comm speed "
                                               "to 9600 bps.\n")));
@@ -246,6 +250,7 @@ TEST_F(UpdateRunTest, AMissingDataFileAnsweredYesIsDroppedAndUnticked) {
 
     EXPECT_EQ(ticked_after_question, std::optional<bool>(false));
     expect_boxes({"Unable to find the asteroids file.\nContinue anyway?", completion_text});
+    ASSERT_FALSE(dialogs.boxes().empty());
     EXPECT_EQ(dialogs.boxes()[0].caption, "Error");
     EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::YesNo);
     EXPECT_FALSE(form->CheckBox3->isChecked());
@@ -264,6 +269,7 @@ TEST_F(UpdateRunTest, AFailedUploadEndsTheRun) {
     update_now();
 
     EXPECT_TRUE(dialogs.boxes().empty());
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: unable to download. Please retry.")));
     EXPECT_EQ(count("#:system0mv -f /belvekem/belvekem.new /belvekem/belvekem#"), 0);
@@ -302,8 +308,8 @@ TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
     EXPECT_EQ(file("/belvekem/belvekem"), new_program);
     EXPECT_EQ(file("/belvekem/belvekem.md5"), new_program_md5);
     EXPECT_TRUE(status->saw(black, "Communication OK at 115200 bps\n"));
-    EXPECT_EQ(status->shown.back(),
-              accomplished);
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), accomplished);
 }
 
 TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
@@ -317,6 +323,7 @@ TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
     update_now();
 
     EXPECT_TRUE(dialogs.boxes().empty());
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
     EXPECT_EQ(form->ProgressBar1->value(), 100);
     EXPECT_FALSE(exit_allowed);
@@ -358,6 +365,7 @@ TEST_F(UpdateRunTest, ALanAddressWithoutControllerGivesUpAfterFourAttempts) {
     update_now();
 
     EXPECT_EQ(attempts, 4);
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: cannot connect to socket\n")));
     EXPECT_TRUE(buttons_enabled());
@@ -372,6 +380,7 @@ TEST_F(UpdateRunTest, NoPortSelectedOpensNothing) {
     tick(true);
     update_now();
 
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: invalid COM port selected\n")));
     EXPECT_TRUE(box->transcript().commands().empty());
@@ -545,6 +554,7 @@ TEST_F(UpdateRunTest, AControllerThatRebootsDuringAnUploadEndsTheRun) {
 
     ASSERT_TRUE(rebooted);
     EXPECT_TRUE(dialogs.boxes().empty());
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: unable to download. Please retry.")));
     EXPECT_EQ(count("#:reboot#"), 0);
@@ -596,6 +606,7 @@ TEST_F(UpdateRunTest, TheFirstFallbackAlsoRemovesTheLocationFileWhenTheShellWoul
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "rm -f /location.dat"), 2);
     const auto init = std::find(lines.begin(), lines.end(), "init 3");
     ASSERT_NE(init, lines.end());
+    ASSERT_GE(init - lines.begin(), 2);
     EXPECT_EQ(*(init - 2), "rm -f /location.dat");
 }
 
@@ -616,8 +627,8 @@ TEST_F(UpdateRunTest, DataOnlyLanRunNeedsNoSpeedSearch) {
     EXPECT_TRUE(box->transcript().commands(Channel::Serial).empty());
     EXPECT_TRUE(status->saw(red, "Software version 2.15.0 running."));
     EXPECT_TRUE(status->saw(green, "Starting update."));
-    EXPECT_EQ(status->shown.back(),
-              accomplished);
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), accomplished);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link_exchanges.h"
@@ -94,6 +96,7 @@ TEST_F(UploadsAgainstStandIn, EveryProtocolDeliversEverySizeByteForByte) {
     };
     const std::vector<std::size_t> sizes = {0, 1, 1023, 1024, 1025, 300000};
     start();
+    ASSERT_TRUE(box->files().make_folders("/up"));
     unsigned seed = 0;
     for (const Route& route : routes) {
         connect(route.transport);
@@ -110,6 +113,50 @@ TEST_F(UploadsAgainstStandIn, EveryProtocolDeliversEverySizeByteForByte) {
                 expect_arrived(destination);
         }
     }
+}
+
+// Each protocol answers a file that the controller cannot store (its folder
+// is not there) as it answers any refused file.
+TEST_F(UploadsAgainstStandIn, AFileTheControllerCannotStoreFailsTheUpload) {
+    using Shown = std::optional<std::pair<TColor, std::string>>;
+    struct Case {
+        Protocol protocol;
+        Transport transport;
+        Shown last_shown;
+    };
+    const Shown aborted = std::make_pair(color_red, "Transfer aborted by remote system\n");
+    const Shown not_written =
+        std::make_pair(color_black, "Error: Cannot write file to destination\n");
+    const auto last_shown = [this]() -> Shown {
+        if (status.texts.empty()) return std::nullopt;
+        return status.texts.back();
+    };
+    const Case cases[] = {
+        {Protocol::Block, Transport::Serial, aborted},
+        {Protocol::Block, Transport::Tcp, aborted},
+        // Refused at once ("Error#" instead of "Start#"): the stream shows nothing itself.
+        {Protocol::Stream, Transport::Tcp, std::nullopt},
+        {Protocol::CommandChannel, Transport::Serial, not_written},
+        {Protocol::CommandChannel, Transport::Tcp, not_written},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name_of(c.protocol) + (c.transport == Transport::Serial ? " serial" : " tcp"));
+        connect(c.transport);
+        status = RecordingStatus();
+        EXPECT_FALSE(upload(c.protocol, make_file(3000), "/nowhere/file.bin"));
+        EXPECT_EQ(last_shown(), c.last_shown);
+        EXPECT_FALSE(box->files().exists("/nowhere"));
+    }
+    // Through the dispatcher the refused stream falls back to the block
+    // protocol, which the controller aborts in turn.
+    box->transcript().clear();
+    status = RecordingStatus();
+    EXPECT_FALSE(
+        send_local_file(true, make_file(3000), "/nowhere/file.bin", {}, status, progress, false));
+    EXPECT_EQ(box->transcript().commands(sim::Channel::Command),
+              (std::vector<std::string>{":DOWNNEF3000,/nowhere/file.bin#", "#:DOWNLOAD#"}));
+    EXPECT_EQ(last_shown(), aborted);
 }
 
 TEST_F(UploadsAgainstStandIn, PackageEntriesArriveByEveryProtocol) {

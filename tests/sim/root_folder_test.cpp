@@ -39,6 +39,7 @@ TEST(RootFolder, RefusesSymbolicLinksOnTheWay) {
 TEST(RootFolder, FileOperationsStayInsideAndWork) {
     QTemporaryDir dir;
     sim::RootFolder root(dir.path().toStdString());
+    ASSERT_TRUE(root.make_folders("/belvekem"));
     ASSERT_TRUE(root.write("/belvekem/belvekem.new", "abc"));
     EXPECT_TRUE(QFile::exists(dir.path() + "/belvekem/belvekem.new"));
     EXPECT_TRUE(root.append("/belvekem/belvekem.new", "def"));
@@ -54,6 +55,47 @@ TEST(RootFolder, FileOperationsStayInsideAndWork) {
     EXPECT_TRUE(root.remove("/belvekem/belvekem.backup"));
     EXPECT_FALSE(root.size("/missing").has_value());
     EXPECT_FALSE(root.write("/belvekem", "a folder is not a file"));
+}
+
+TEST(RootFolder, AFileGoesOnlyIntoAFolderThatIsThere) {
+    QTemporaryDir dir;
+    sim::RootFolder root(dir.path().toStdString());
+    ASSERT_TRUE(root.write("/comet.dat", "comets"));
+    struct Store {
+        const char* what;
+        bool (*store)(sim::RootFolder&, const std::string&);
+    };
+    const Store stores[] = {
+        {"write", [](sim::RootFolder& r, const std::string& p) { return r.write(p, "x"); }},
+        {"append", [](sim::RootFolder& r, const std::string& p) { return r.append(p, "x"); }},
+        {"truncate", [](sim::RootFolder& r, const std::string& p) { return r.truncate(p, 0); }},
+        {"rename",
+         [](sim::RootFolder& r, const std::string& p) { return r.rename("/comet.dat", p); }},
+        {"copy", [](sim::RootFolder& r, const std::string& p) { return r.copy("/comet.dat", p); }},
+        {"set_modified",
+         [](sim::RootFolder& r, const std::string& p) {
+             return r.set_modified(p, 2019, 3, 7, 9, 5, 42);
+         }},
+    };
+    for (const Store& s : stores) {
+        EXPECT_FALSE(s.store(root, "/root/installssh")) << s.what;
+        EXPECT_FALSE(root.can_store("/root/installssh"));
+        EXPECT_FALSE(root.exists("/root")) << s.what;
+    }
+    EXPECT_EQ(root.read("/comet.dat").value_or(""), "comets");
+    // A file is no folder.
+    EXPECT_FALSE(root.write("/comet.dat/inside", "x"));
+
+    // A box laid out as a controller's takes the files the program sends.
+    ASSERT_TRUE(root.make_controller_folders());
+    for (const std::string& folder : sim::controller_folders())
+        EXPECT_TRUE(root.is_directory(folder)) << folder;
+    for (const Store& s : stores) {
+        ASSERT_TRUE(root.write("/comet.dat", "comets"));
+        EXPECT_TRUE(s.store(root, "/root/installssh")) << s.what;
+        EXPECT_TRUE(root.exists("/root/installssh")) << s.what;
+        ASSERT_TRUE(root.remove("/root/installssh"));
+    }
 }
 
 }  // namespace

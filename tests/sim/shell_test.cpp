@@ -12,6 +12,8 @@ namespace {
 
 class Shell : public ::testing::Test {
   protected:
+    void SetUp() override { ASSERT_TRUE(root.make_controller_folders()); }
+
     QTemporaryDir dir;
     sim::RootFolder root{dir.path().toStdString()};
     sim::ShellInterpreter shell{root};
@@ -39,6 +41,21 @@ TEST_F(Shell, InstallationLinesActOnTheRootFolder) {
     EXPECT_FALSE(root.exists("/location.dat"));
     // The second move has nothing to move.
     EXPECT_EQ(run("mv -f /belvekem/belvekem.new /belvekem/belvekem").status, 1);
+}
+
+TEST_F(Shell, NothingGoesIntoAFolderThatIsNotThere) {
+    ASSERT_TRUE(root.write("/belvekem/belvekem", "program"));
+    const std::string lines[] = {
+        "cp /belvekem/belvekem /nowhere/copy",
+        "mv -f /belvekem/belvekem /nowhere/belvekem",
+        "md5sum /belvekem/belvekem > /nowhere/sum.md5",
+        "touch -t 201903070905.42 /nowhere/stamp",
+        "touch -t 201903070905.42 /belvekem/new/stamp",
+    };
+    for (const std::string& line : lines) EXPECT_EQ(run(line).status, 1) << line;
+    EXPECT_FALSE(root.exists("/nowhere"));
+    EXPECT_FALSE(root.exists("/belvekem/new"));
+    EXPECT_EQ(root.read("/belvekem/belvekem").value_or(""), "program");
 }
 
 TEST_F(Shell, TouchSetsTheLocalDate) {

@@ -116,6 +116,10 @@ TEST_F(Uploads, BlockUploadAbortsWhenNoAnswerComesOrTheDestinationIsRefused) {
     EXPECT_EQ(answer_all("/../outside.dat", "x"), "A");
     line.write("#:DOWNLOAD#");
     EXPECT_EQ(answer_all("/belvekem", "a folder"), "A");
+    // A folder that is not there is not made: the file cannot be stored.
+    line.write("#:DOWNLOAD#");
+    EXPECT_EQ(answer_all("/nowhere/file.dat", "x"), "A");
+    EXPECT_FALSE(box->files().exists("/nowhere"));
     // The controller serves commands again.
     line.write("#:GVN#");
     EXPECT_EQ(line.read_until('#', 5000), "2.14.14#");
@@ -197,8 +201,8 @@ TEST_F(Uploads, StreamBrokenOffWritesNothing) {
         0U);
 
     // Bad announcements are refused.
-    for (const std::string bad :
-         {":DOWNNEFx,/a#", ":DOWNNEF5/a#", ":DOWNNEF5,/../a#", ":DOWNNEF-5,/a#"}) {
+    for (const std::string bad : {":DOWNNEFx,/a#", ":DOWNNEF5/a#", ":DOWNNEF5,/../a#",
+                                  ":DOWNNEF-5,/a#", ":DOWNNEF5,/nowhere/a#"}) {
         command2.write(bad);
         EXPECT_EQ(command2.read_until('#', 10000), "Error#") << bad;
     }
@@ -230,12 +234,14 @@ TEST_F(Uploads, CommandChannelChunksWithEscapes) {
 
     for (const std::string bad :
          {":downlem0,/a.bin,bad^#", ":downlem2,/a.bin,x#", ":downlem0,x#", ":downlem0,/../a.bin,x#",
-          ":truncfile,/a.bin#", ":truncfilex,/a.bin#"}) {
+          ":truncfile,/a.bin#", ":truncfilex,/a.bin#", ":downlem0,/nowhere/a.bin,x#",
+          ":truncfile0,/nowhere/a.bin#"}) {
         line.write(bad);
         EXPECT_EQ(line.read_byte(5000).value_or(0), '0') << bad;
     }
     line.write(":testfile0/nothing#");
     EXPECT_EQ(line.read_until('#', 5000), "-1#");
+    EXPECT_FALSE(box->files().exists("/nowhere"));
     box->files().write("/chunk", chunk1);
     EXPECT_EQ(box->transcript().commands()[0], ":downlem0,/user_utc.bin,[13 bytes md5 " +
                                                    box->files().md5("/chunk").value_or("") + "]#");
