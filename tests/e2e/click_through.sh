@@ -21,6 +21,7 @@ fail() {
   echo "FAIL: $*" >&2
   import -display "$DISPLAY" -window root "$artifacts/click_through_failure.png" 2>/dev/null || true
   [ -f "$work/demo/box.log" ] && tail -n 40 "$work/demo/box.log" >&2
+  [ -s "$work/program.log" ] && tail -n 60 "$work/program.log" >&2
   exit 1
 }
 

@@ -115,6 +115,24 @@ TEST_F(PackageReaderTest, FirstOfTwoEqualNamesWinsAndCaseCounts) {
     EXPECT_FALSE(reader.seek(0));
 }
 
+// "prog" must not open an earlier "prog.md5" and send its bytes as the
+// program; a name that is only the start of an entry's name opens nothing.
+TEST_F(PackageReaderTest, OnlyTheWholeNameOpens) {
+    const auto package = write({{"prog.md5", "checksum"}, {"prog", "program"}});
+    filepacker_reader_class reader(key);
+    ASSERT_TRUE(reader.open_binary(package, "prog"));
+    char buffer[16];
+    ASSERT_EQ(reader.read(buffer, sizeof buffer), 7u);
+    EXPECT_EQ(std::string(buffer, 7), "program");
+    EXPECT_EQ(get_package_file_size(package, key, "prog"), 7);
+
+    for (const char* name : {"pro", "prog.", "p"}) {
+        EXPECT_FALSE(reader.open_binary(package, name)) << name;
+        EXPECT_FALSE(reader.is_open()) << name;
+        EXPECT_EQ(get_package_file_size(package, key, name), -1) << name;
+    }
+}
+
 TEST_F(PackageReaderTest, KeyDecidesWhatIsFound) {
     const auto package = write({{"name", "data"}});
     filepacker_reader_class wrong("abcdefghijklmnopqrstuv");

@@ -231,6 +231,26 @@ TEST_F(StreamUploadTest, StalledDataChannelSkipsPiecesAndTheAnswerDecides) {
     EXPECT_LT(now() - start, 25000U);
 }
 
+// A short hiccup on the LAN must not cost a piece: the stream waits for the
+// socket to take bytes again for up to 10 s, then the whole file arrives.
+TEST_F(StreamUploadTest, StallShorterThanTheLimitLosesNothing) {
+    for (const std::uint32_t stall_ms : {5000U, 9500U}) {
+        SCOPED_TRACE(stall_ms);
+        data_socket().send_limit = -1;
+        std::uint32_t stalled_at = 0;
+        peer.on_stream_bytes = [this, stall_ms, &stalled_at](std::size_t bytes) {
+            if (bytes != 2048) return;
+            data_socket().send_limit = 0;
+            stalled_at = now();
+            at(stalled_at + stall_ms, [this] { data_socket().send_limit = -1; });
+        };
+        EXPECT_TRUE(stream(6000));
+        EXPECT_EQ(peer.received, contents) << "every piece arrives, in order";
+        ASSERT_NE(stalled_at, 0U);
+        EXPECT_GE(now() - stalled_at, stall_ms);
+    }
+}
+
 class DispatchTest : public StreamUploadTest {
   protected:
     bool send(bool allow_stream, std::size_t size = 10) {

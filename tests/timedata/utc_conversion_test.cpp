@@ -482,6 +482,37 @@ TEST_F(UtcConversionTest, FailureMessages) {
     EXPECT_EQ(deltat_lines.back().substr(0, 13), "2012.50239562");
 }
 
+// Two used lines within one leap-second span: DeltaT may move by at most
+// 0.1 s between them; a larger step means a leap second the files disagree on.
+TEST_F(UtcConversionTest, DeltaTStepBetweenUsedLinesIsLimited) {
+    const struct {
+        double step;  // s by which UT1 - UTC falls from the first used line to the second
+        bool accepted;
+    } cases[] = {{0.09, true}, {-0.09, true}, {0.15, false}, {-0.15, false}, {0.99, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        char second_ut1[16];
+        std::snprintf(second_ut1, sizeof second_ut1, "%10.7f", 0.2 - c.step);
+        const std::string finals =
+            four_filler_lines() + synthetic_finals_line(93, 3, 1, 49047, 'I', " 0.2000000") +
+            four_filler_lines() + synthetic_finals_line(93, 3, 6, 49052, 'I', second_ut1);
+        const std::string error = convert_texts(finals, sample("tai-utc.dat"));
+        if (c.accepted) {
+            EXPECT_EQ(error, "");
+            const auto conv = load_utc_bin(output_path().c_str());
+            ASSERT_NE(conv, nullptr);
+            ASSERT_EQ(conv->deltat_table.size(), builtin_rows + 2);
+            EXPECT_NEAR(
+                conv->deltat_table.back().delta_t - conv->deltat_table[builtin_rows].delta_t,
+                c.step, 1e-4);
+        } else {
+            EXPECT_EQ(error,
+                      "inconsistent leap seconds at 1993.17590691. Try updating time "
+                      "files.\n");
+        }
+    }
+}
+
 TEST_F(UtcConversionTest, FinalsLineOf1991FirstIsRefused) {
     const std::string finals =
         four_filler_lines() + synthetic_finals_line(91, 12, 30, 48620, 'I', " 0.1000000");
