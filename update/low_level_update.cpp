@@ -13,22 +13,26 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
+#include "text/text_helpers.h"
 #include "update/file_selection.h"
 #include "update/install_list.h"
-#include "text/text_helpers.h"
 
 namespace {
 
 constexpr std::uint32_t search_limit_ms = 120000;
 constexpr std::uint32_t search_spacing_ms = 500;
 constexpr std::uint32_t reconnection_spacing_ms = 10000;
+// The step of the clock check that keeps attempts apart.
+constexpr std::uint32_t spacing_check_ms = 1;
 constexpr std::uint32_t open_timeout_ms = 100;
 constexpr std::uint32_t command_timeout_ms = 5000;
 constexpr std::uint32_t after_access_code_ms = 50;
 constexpr std::uint32_t after_probe_ms = 500;
 constexpr std::uint32_t shell_timeout_ms = 2000;
 constexpr std::uint32_t before_configuration_ms = 5000;
+// Between two attempts the window is serviced in short pauses.
 constexpr int pumping_passes = 40;
+constexpr std::uint32_t pumping_pause_ms = 10;
 constexpr std::uint32_t reply_max_bytes = 256;
 constexpr std::uint32_t start_bps = 9600;
 // ":SB0#" asks the low-level program for 115200 bps, whatever the speed box
@@ -128,7 +132,7 @@ class low_level_run {
     }
 
     void wait_since(std::uint32_t start, std::uint32_t ms) {
-        while (platform::tick_count() - start < ms) platform::sleep_ms(1);
+        while (platform::tick_count() - start < ms) platform::sleep_ms(spacing_check_ms);
     }
 
     void show_progress(double current) {
@@ -232,7 +236,7 @@ class low_level_run {
                 return false;
             }
             for (int i = 0; i < pumping_passes; ++i) {
-                platform::sleep_ms(10);
+                platform::sleep_ms(pumping_pause_ms);
                 platform::process_messages();
             }
             if (exit_allowed) return false;

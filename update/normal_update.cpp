@@ -241,69 +241,28 @@ struct run_load {
 
 class normal_update_run {
   public:
+    using phase = phase_result (normal_update_run::*)();
+
     normal_update_run(const update_choices& choices, platform::ClientSocket* socket,
                       TextReceiver& status, ProgressUpdate& progress)
         : choices_(choices), socket_(socket), status_(status), progress_(progress) {
         outcome_.data_ticked = choices.data_ticked;
     }
 
-    update_outcome run() {
-        using self = normal_update_run;
-        // The phases in the order the user sees them. Without the firmware
-        // item the run sends only the data files and then switches an RS-232
-        // controller back to its start speed.
-        constexpr phase firmware_run[] = {
-            &self::connect,
-            &self::identify,
-            &self::check_package,
-            &self::choose_files,
-            &self::rotate_logs,
-            &self::send_firmware,
-            &self::install_program,
-            &self::send_data_files,
-            &self::finish_installation,
-            &self::reboot,
-            &self::wait_for_controller,
-        };
-        constexpr phase data_files_run[] = {
-            &self::connect,           &self::identify,    &self::check_package,
-            &self::choose_files,      &self::rotate_logs, &self::send_data_files,
-            &self::switch_speed_back,
-        };
-        outcome_.ending = choices_.firmware ? run_phases(firmware_run) : run_phases(data_files_run);
-        return outcome_;
-    }
-
-  private:
-    using phase = phase_result (normal_update_run::*)();
-
-    const update_choices& choices_;
-    platform::ClientSocket* socket_;
-    TextReceiver& status_;
-    ProgressUpdate& progress_;
-    update_outcome outcome_;
-
-    link_state link_;
-    controller_facts controller_;
-    // Decided by the package check: the installation keeps a copy of the
-    // program it replaces.
-    bool make_backup_copy_ = true;
-    run_load load_;
-    // Cleared when the second fallback has typed the reboot on the console.
-    bool send_reboot_command_ = true;
-
-    update_ending run_phases(std::span<const phase> phases) {
+    // Runs the phases in order until one of them ends the run; the last one
+    // always does.
+    update_outcome go_through(std::span<const phase> phases) {
         phase_result result;
         for (const phase next : phases) {
             result = (this->*next)();
             if (result.ended()) break;
         }
-        // Each list of phases ends with one that ends the run.
-        return result.ending();
+        outcome_.ending = result.ending();
+        return outcome_;
     }
 
-    // --- Connect ---
-
+    // Finds the controller on the chosen port (at the wanted speed) or
+    // address and opens the link.
     phase_result connect() {
         status_.Clear();
         status_.SetText("Starting update\n");
@@ -347,27 +306,7 @@ class normal_update_run {
         return go_on;
     }
 
-    // Up to four attempts; false when none connected or the user quit.
-    bool connect_lan() {
-        for (int attempt = 0; attempt < lan_attempts; ++attempt) {
-            bool connected = false;
-            try {
-                connected = open(connect_port_timeout_ms, 0);
-            } catch (...) {
-                connected = false;
-            }
-            if (connected) return true;
-            for (int i = 0; i < lan_retry_pauses; ++i) {
-                platform::sleep_ms(lan_retry_pause_ms);
-                platform::process_messages();
-            }
-            if (exit_allowed) return false;
-        }
-        return false;
-    }
-
-    // --- Identify ---
-
+    // Asks the controller which program and firmware run, and what it is.
     phase_result identify() {
         reply_to("!#", false);
         controller_.backup_running = reply_to("#:argv0#", true) != main_program_reply;
@@ -387,9 +326,6 @@ class normal_update_run {
             controller_.product_tag = string_before_any_of(reply_to("#:GVZ#", false), "#");
         }
 
-        controller_.downgrade_allowed = false;
-        controller_.old_protocol = true;
-        controller_.stream_allowed = false;
         if (installed >= product_queries_from) {
             controller_.old_protocol = false;
             const std::string ask = version_text("#:DOWNASK%d.%d.%d#", package_version);
@@ -400,8 +336,8 @@ class normal_update_run {
         return go_on;
     }
 
-    // --- Check the package ---
-
+    // Refuses a package that this controller may not take and says what runs;
+    // a firmware as new as the package or newer goes on only when confirmed.
     phase_result check_package() {
         const firmware_version& installed = controller_.installed;
         const bool is_upgrade = controller_.backup_running || installed < package_version;
@@ -444,8 +380,8 @@ class normal_update_run {
         return go_on;
     }
 
-    // --- Choose files ---
-
+    // The package's install list and the ticked data files: what is missing,
+    // then the firmware files whose md5 differs, and the progress total.
     phase_result choose_files() {
         progress_.base = 0.0;
         progress_.current = 0.0;
@@ -479,8 +415,6 @@ class normal_update_run {
         return go_on;
     }
 
-    // --- Send firmware ---
-
     phase_result send_firmware() {
         say(color_blue, "updating firmware...");
         for (const install_files& file : load_.firmware_files) {
@@ -495,8 +429,6 @@ class normal_update_run {
         return go_on;
     }
 
-    // --- Install ---
-
     // Puts the new controller program and its md5 file in place.
     phase_result install_program() {
         const bool rm_failed =
@@ -510,6 +442,108 @@ class normal_update_run {
         // The new program may not be in place: a reboot would bring back the
         // old one and the run would claim success.
         return fail(color_red, "Fatal error: unable to finalize transfer. Please retry.");
+    }
+
+    phase_result send_data_files() {
+        for (int i = 0; i < data_item_count; ++i) {
+            if (!outcome_.data_ticked[i]) continue;
+            progress_.step = share_of(load_.data_sizes[i]);
+            say(color_blue, data_items[i].step_title);
+            if (!send_local_file(controller_.stream_allowed, data_items[i].local_file,
+                                 data_items[i].controller_path, "", status_, progress_,
+                                 controller_.old_protocol)) {
+                return fail(color_red, download_error_text);
+            }
+            if (i == utc_item && controller_.installed >= reload_time_from) {
+                send_text("#:reloadti#", command_timeout_ms);
+            }
+            advance_base();
+        }
+        purge_input();
+        return go_on;
+    }
+
+    // Dates the new program and runs the controller's installation script.
+    phase_result finish_installation() {
+        const std::string touch_command = make_touch_command();
+        progress_.step = share_of(finishing_share_bytes);
+        if (shell("chmod a+wx /belvekem/belvekem")) {
+            shell(touch_command);
+            shell("chmod a+wx /root/installssh");
+            shell("cd /root");
+            shell("/root/installssh", install_script_timeout_ms);
+        } else if (link_.rs232) {
+            finish_on_console(touch_command);
+        }
+        show_progress(progress_.base + installed_fraction * progress_.step);
+        return go_on;
+    }
+
+    phase_result reboot() {
+        say(color_black, "Update completed. Rebooting...\n");
+        if (send_reboot_command_) send_text("#:reboot##:reboot##:reboot#", command_timeout_ms);
+        platform::sleep_ms(after_reboot_command_ms);
+        close();
+        return go_on;
+    }
+
+    // Polls until the main or the backup program answers again, the polls
+    // run out or the user leaves.
+    phase_result wait_for_controller() {
+        return link_.rs232 ? wait_over_serial() : wait_over_lan();
+    }
+
+    // Without firmware the run ends here: an RS-232 controller goes back to
+    // its start speed.
+    phase_result switch_speed_back() {
+        close();
+        if (link_.rs232) {
+            link_.speed =
+                find_controller_and_set_speed(link_.port_name.c_str(), start_bps, status_);
+        }
+        progress_.step = share_of(finishing_share_bytes);
+        show_progress(progress_.base + progress_.step);
+        if (link_.speed == 0 || link_.speed == start_bps) {
+            say(color_green, "Transfer successfully accomplished.\n");
+        } else {
+            say(color_red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
+        }
+        return complete();
+    }
+
+  private:
+    const update_choices& choices_;
+    platform::ClientSocket* socket_;
+    TextReceiver& status_;
+    ProgressUpdate& progress_;
+    update_outcome outcome_;
+
+    link_state link_;
+    controller_facts controller_;
+    // Decided by the package check: the installation keeps a copy of the
+    // program it replaces.
+    bool make_backup_copy_ = true;
+    run_load load_;
+    // Cleared when the second fallback has typed the reboot on the console.
+    bool send_reboot_command_ = true;
+
+    // Up to four attempts; false when none connected or the user quit.
+    bool connect_lan() {
+        for (int attempt = 0; attempt < lan_attempts; ++attempt) {
+            bool connected = false;
+            try {
+                connected = open(connect_port_timeout_ms, 0);
+            } catch (...) {
+                connected = false;
+            }
+            if (connected) return true;
+            for (int i = 0; i < lan_retry_pauses; ++i) {
+                platform::sleep_ms(lan_retry_pause_ms);
+                platform::process_messages();
+            }
+            if (exit_allowed) return false;
+        }
+        return false;
     }
 
     // The controller's shell did not answer the program move: type the
@@ -540,45 +574,6 @@ class normal_update_run {
         return go_on;
     }
 
-    // --- Send data files ---
-
-    phase_result send_data_files() {
-        for (int i = 0; i < data_item_count; ++i) {
-            if (!outcome_.data_ticked[i]) continue;
-            progress_.step = share_of(load_.data_sizes[i]);
-            say(color_blue, data_items[i].step_title);
-            if (!send_local_file(controller_.stream_allowed, data_items[i].local_file,
-                                 data_items[i].controller_path, "", status_, progress_,
-                                 controller_.old_protocol)) {
-                return fail(color_red, download_error_text);
-            }
-            if (i == utc_item && controller_.installed >= reload_time_from) {
-                send_text("#:reloadti#", command_timeout_ms);
-            }
-            advance_base();
-        }
-        purge_input();
-        return go_on;
-    }
-
-    // --- Reboot ---
-
-    // Dates the new program and runs the controller's installation script.
-    phase_result finish_installation() {
-        const std::string touch_command = make_touch_command();
-        progress_.step = share_of(finishing_share_bytes);
-        if (shell("chmod a+wx /belvekem/belvekem")) {
-            shell(touch_command);
-            shell("chmod a+wx /root/installssh");
-            shell("cd /root");
-            shell("/root/installssh", install_script_timeout_ms);
-        } else if (link_.rs232) {
-            finish_on_console(touch_command);
-        }
-        show_progress(progress_.base + installed_fraction * progress_.step);
-        return go_on;
-    }
-
     // The shell did not answer the chmod: date and reboot typed on the
     // console; the installation script is not run.
     void finish_on_console(const std::string& touch_command) {
@@ -589,20 +584,6 @@ class normal_update_run {
         type_line("\n", typed_line_pause_ms);
         type_line("reboot\n", typed_line_pause_ms);
         send_reboot_command_ = false;
-    }
-
-    phase_result reboot() {
-        say(color_black, "Update completed. Rebooting...\n");
-        if (send_reboot_command_) send_text("#:reboot##:reboot##:reboot#", command_timeout_ms);
-        platform::sleep_ms(after_reboot_command_ms);
-        close();
-        return go_on;
-    }
-
-    // --- Wait for the controller ---
-
-    phase_result wait_for_controller() {
-        return link_.rs232 ? wait_over_serial() : wait_over_lan();
     }
 
     update_ending wait_over_serial() {
@@ -689,26 +670,6 @@ class normal_update_run {
         show_progress(static_cast<double>(platform::tick_count() - start) / full_bar_ms);
     }
 
-    // --- Without firmware: the end of the run ---
-
-    phase_result switch_speed_back() {
-        close();
-        if (link_.rs232) {
-            link_.speed =
-                find_controller_and_set_speed(link_.port_name.c_str(), start_bps, status_);
-        }
-        progress_.step = share_of(finishing_share_bytes);
-        show_progress(progress_.base + progress_.step);
-        if (link_.speed == 0 || link_.speed == start_bps) {
-            say(color_green, "Transfer successfully accomplished.\n");
-        } else {
-            say(color_red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
-        }
-        return complete();
-    }
-
-    // --- The link and the controller's shell and console ---
-
     bool open(std::uint32_t port_timeout_ms, std::uint32_t bps) {
         const int tcp_port = bps == 0 ? command_tcp_port : unused_tcp_port;
         link_.open = open_link(link_.port_name.c_str(), port_timeout_ms, bps, socket_, tcp_port);
@@ -743,7 +704,8 @@ class normal_update_run {
         platform::sleep_ms(pause_ms);
     }
 
-    // Switches the controller to its serial console and logs in as root.
+    // Switches the controller to its serial console and opens the link at
+    // the console's speed.
     void enter_console(std::uint32_t settle_ms) {
         send_text("#:TERMINAL#", command_timeout_ms);
         platform::sleep_ms(settle_ms);
@@ -752,8 +714,6 @@ class normal_update_run {
         open(console_port_timeout_ms, console_bps);
         platform::sleep_ms(console_open_settle_ms);
     }
-
-    // --- Status and progress ---
 
     void say(TColor color, const std::string& text) {
         status_.SetColor(color);
@@ -771,8 +731,6 @@ class normal_update_run {
         progress_.current = std::clamp(fraction, 0.0, 1.0);
         progress_.Update(progress_.current, progress_.total * progress_.current, progress_.total);
     }
-
-    // --- Endings ---
 
     update_ending fail(TColor color, const std::string& text) {
         say(color, text);
@@ -820,5 +778,30 @@ class normal_update_run {
 update_outcome run_normal_update(const update_choices& choices,
                                  platform::ClientSocket* command_socket, TextReceiver& status,
                                  ProgressUpdate& progress) {
-    return normal_update_run(choices, command_socket, status, progress).run();
+    // The phases in the order the user sees them. Without the firmware item
+    // the run sends only the data files and then switches an RS-232
+    // controller back to its start speed.
+    constexpr normal_update_run::phase with_firmware[] = {
+        &normal_update_run::connect,
+        &normal_update_run::identify,
+        &normal_update_run::check_package,
+        &normal_update_run::choose_files,
+        &normal_update_run::rotate_logs,
+        &normal_update_run::send_firmware,
+        &normal_update_run::install_program,
+        &normal_update_run::send_data_files,
+        &normal_update_run::finish_installation,
+        &normal_update_run::reboot,
+        &normal_update_run::wait_for_controller,
+    };
+    constexpr normal_update_run::phase data_files_only[] = {
+        &normal_update_run::connect,           &normal_update_run::identify,
+        &normal_update_run::check_package,     &normal_update_run::choose_files,
+        &normal_update_run::rotate_logs,       &normal_update_run::send_data_files,
+        &normal_update_run::switch_speed_back,
+    };
+    normal_update_run run(choices, command_socket, status, progress);
+    return run.go_through(choices.firmware
+                              ? std::span<const normal_update_run::phase>(with_firmware)
+                              : data_files_only);
 }
