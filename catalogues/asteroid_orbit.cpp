@@ -1,8 +1,8 @@
 #include "asteroid_orbit.h"
 
-#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "catalogues/orbit_window_parts.h"
+#include "text/decimal_text.h"
 
 TAsteroidOrbit* AsteroidOrbit = nullptr;
 
