@@ -19,8 +19,6 @@
 
 namespace {
 
-using platform::MessageAnswer;
-
 // true: RS-232 over the pseudo-terminal; false: the LAN over loopback TCP.
 class RealLowLevelRun : public RealRun, public ::testing::WithParamInterface<bool> {
   protected:
@@ -53,12 +51,7 @@ TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
         form->RadioButton2->setChecked(true);
         form->Edit1->setText(QString::fromStdString(box.address()));
     }
-    form->RadioButton1Click();
-    form->CheckBox1->setChecked(true);
-    form->CheckBox2->setChecked(true);
-    dialogs.answer(MessageAnswer::Ok);
-    form->PageControl1->setCurrentIndex(4);
-    form->Button1->click();
+    update_firmware_and_comets();
 
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");

@@ -51,6 +51,17 @@ class RealRun : public ::testing::Test {
         form->RadioButton1->setChecked(true);
     }
 
+    // Firmware and comets ticked on the link chosen, then "Update Now" on the
+    // update page; the completion box is answered OK.
+    void update_firmware_and_comets() {
+        form->RadioButton1Click();
+        form->CheckBox1->setChecked(true);
+        form->CheckBox2->setChecked(true);
+        dialogs.answer(platform::MessageAnswer::Ok);
+        form->PageControl1->setCurrentIndex(4);
+        form->Button1->click();
+    }
+
     QTemporaryDir folder;
     QString previous_dir;
     platform::testing::ScriptedDialogs dialogs;

@@ -16,7 +16,6 @@
 
 namespace {
 
-using platform::MessageAnswer;
 using RealUpdateRun = RealRun;
 
 TEST_F(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
@@ -30,15 +29,10 @@ TEST_F(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     sim::SimProcess box({.root = root.toStdString(), .arguments = {"--reboot-silence", "500"}});
     ASSERT_TRUE(box.start()) << box.error();
 
+    write_file("comet.dat", "comet catalogue");
     start_window();
     choose_pseudo_terminal(box);
-    form->RadioButton1Click();
-    form->CheckBox1->setChecked(true);
-    form->CheckBox2->setChecked(true);
-    write_file("comet.dat", "comet catalogue");
-    dialogs.answer(MessageAnswer::Ok);
-    form->PageControl1->setCurrentIndex(4);
-    form->Button1->click();
+    update_firmware_and_comets();
 
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
