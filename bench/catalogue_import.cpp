@@ -4,8 +4,6 @@
 // each satellite merge, sorted and shuffled, to show that it grows about
 // linearly with the number of sets.
 
-#include <sys/resource.h>
-
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -18,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "catalogues/mpc_import.h"
 #include "catalogues/orbit_catalogue.h"
 #include "catalogues/satellites_form.h"
@@ -45,16 +44,6 @@ std::vector<std::string> sample_lines(const std::string& name) {
         lines.push_back(line);
     }
     return lines;
-}
-
-long peak_memory_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void write_lines(const std::string& path, const std::vector<std::string>& lines) {

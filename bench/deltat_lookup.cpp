@@ -14,14 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
 
 namespace {
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 template <typename Lookup>
 void measure(const char* what, const std::vector<double>& years, TIME_conv& conv,

@@ -4,8 +4,6 @@
 // selected one. The list model asks for the rows it draws and holds no copy:
 // the memory the window adds beyond the table stays small.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
@@ -14,6 +12,7 @@
 #include <cstdio>
 #include <string>
 
+#include "bench/measure.h"
 #include "catalogues/asteroid_form.h"
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/orbit_catalogue.h"
@@ -23,16 +22,6 @@
 namespace {
 
 constexpr int records = 50000;
-
-long peak_memory_kib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/measure.h"
 #include "catalogues/satellites_form.h"
 
 namespace {
@@ -24,10 +25,6 @@ std::vector<std::string> sample_lines(const std::string& name) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // "satell.txt" with count sets of distinct designators, names and catalogue

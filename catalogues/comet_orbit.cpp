@@ -19,28 +19,12 @@ void TCometOrbit::showEvent(QShowEvent* e) {
 }
 
 void TCometOrbit::FormActivate() {
-    Edit1->setText(record_text(element->name, sizeof element->name));
+    show_shared_elements(*this, *element);
     show_value(Edit2, perihelion_distance(*element), "%.6f");
-    show_value(Edit3, element->eccentricity, "%.6f");
-    show_value(Edit4, element->perihelion_argument * radians_to_degrees, "%.6f");
-    show_value(Edit5, element->inclination * radians_to_degrees, "%.6f");
-    show_value(Edit6, element->ascending_node * radians_to_degrees, "%.6f");
-    show_value(Edit7, element->mean_anomaly * radians_to_degrees, "%.6f");
-    show_value(Edit8, element->epoch, "%.6f");
-    show_value(Edit9, element->magnitude_h, "%.2f");
-    show_value(Edit10, element->magnitude_g, "%.2f");
 }
 
 void TCometOrbit::Button1Click() {
-    set_record_text(element->name, sizeof element->name, box_record_text(Edit1));
-    element->eccentricity = box_value(Edit3);
+    store_shared_elements(*this, *element);
     element->semi_major_axis = semi_major_axis_for(box_value(Edit2), element->eccentricity);
-    element->perihelion_argument = box_value(Edit4) * degrees_to_radians;
-    element->inclination = box_value(Edit5) * degrees_to_radians;
-    element->ascending_node = box_value(Edit6) * degrees_to_radians;
-    element->mean_anomaly = box_value(Edit7) * degrees_to_radians;
-    element->epoch = box_value(Edit8);
-    element->magnitude_h = static_cast<float>(box_value(Edit9));
-    element->magnitude_g = static_cast<float>(box_value(Edit10));
     accept();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // What the comet and asteroid windows share: the owner-data list model (it
 // asks the window for each row it draws and never holds the catalogue), the
-// list's settings and selection, the edit boxes' number texts, and the steps
-// of their buttons, told apart by the catalogue they work on.
+// list's settings and selection, the edit boxes' number texts, the boxes both
+// edit dialogs fill alike, and the steps of their buttons, told apart by the
+// catalogue they work on.
 
 #include <QAbstractTableModel>
 #include <QString>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "catalogues/orbit_catalogue.h"
+#include "catalogues/orbit_editing.h"
 
 class QLineEdit;
 class QTableView;
@@ -55,6 +57,34 @@ double box_value(const QLineEdit* box);
 // Record texts are single-byte text on the controller.
 QString record_text(const char* field, std::size_t size);
 std::string box_record_text(const QLineEdit* box);
+
+// The boxes the comet and asteroid edit dialogs fill and read alike: Edit1 the
+// name, and Edit3 to Edit10 e, the argument of perihelion, the inclination,
+// the node and M in degrees, the epoch, H and G.
+template <class Dialog>
+void show_shared_elements(const Dialog& d, const ORBIT_element& r) {
+    d.Edit1->setText(record_text(r.name, sizeof r.name));
+    show_value(d.Edit3, r.eccentricity, "%.6f");
+    show_value(d.Edit4, r.perihelion_argument * radians_to_degrees, "%.6f");
+    show_value(d.Edit5, r.inclination * radians_to_degrees, "%.6f");
+    show_value(d.Edit6, r.ascending_node * radians_to_degrees, "%.6f");
+    show_value(d.Edit7, r.mean_anomaly * radians_to_degrees, "%.6f");
+    show_value(d.Edit8, r.epoch, "%.6f");
+    show_value(d.Edit9, r.magnitude_h, "%.2f");
+    show_value(d.Edit10, r.magnitude_g, "%.2f");
+}
+template <class Dialog>
+void store_shared_elements(const Dialog& d, ORBIT_element& r) {
+    set_record_text(r.name, sizeof r.name, box_record_text(d.Edit1));
+    r.eccentricity = box_value(d.Edit3);
+    r.perihelion_argument = box_value(d.Edit4) * degrees_to_radians;
+    r.inclination = box_value(d.Edit5) * degrees_to_radians;
+    r.ascending_node = box_value(d.Edit6) * degrees_to_radians;
+    r.mean_anomaly = box_value(d.Edit7) * degrees_to_radians;
+    r.epoch = box_value(d.Edit8);
+    r.magnitude_h = static_cast<float>(box_value(d.Edit9));
+    r.magnitude_g = static_cast<float>(box_value(d.Edit10));
+}
 
 // The catalogue a window keeps and what it says about it.
 struct OrbitCatalogue {

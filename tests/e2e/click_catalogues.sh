@@ -5,56 +5,23 @@
 # and dialog, and checks that "comet.dat" and "asteroid.dat" hold the records.
 # Usage: click_catalogues.sh BUILD_FOLDER ARTIFACT_FOLDER
 set -euo pipefail
-build=$(cd "$1" && pwd)
-artifacts=$2
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mkdir -p "$artifacts"
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  import -display "$DISPLAY" -window root "$artifacts/click_catalogues_failure.png" 2>/dev/null || true
-  [ -f "$work/program.log" ] && tail -n 40 "$work/program.log" >&2
-  exit 1
-}
+source "$(dirname "${BASH_SOURCE[0]}")/click_lib.sh"
 
 # No controller is needed: the demo folder only gives the program its package
 # and private settings.
 bash "$here/../../scripts/make_demo.sh" "$build" "$work/demo" 127.0.0.1 >/dev/null
 export XDG_CONFIG_HOME="$work/demo/config"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_display
+start_program "$work/demo"
 
-(cd "$work/demo" && QT_QPA_PLATFORM=xcb exec "$build/app/zanterv2") >"$work/program.log" 2>&1 &
-program=$!
-pids+=($program)
-
-main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Kestrion control box update$' | head -n1) ||
-  fail "the main window did not appear"
+main=$(window_named 'Kestrion control box update') || fail "the main window did not appear"
 sleep 1
 
-# Clicks at a position inside a window (the layouts are fixed).
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.5
-}
 shot() { import -display "$DISPLAY" -window root "$artifacts/$1.png"; }
-appears() {
-  timeout 10 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1 || fail "\"$1\" did not appear"
-}
+appears() { window_named "$1" 10 || fail "\"$1\" did not appear"; }
 gone() {
-  for _ in $(seq 50); do xdotool search --onlyvisible --name "^$1\$" >/dev/null || return 0; sleep 0.1; done
+  for _ in $(seq 50); do visible "$1" || return 0; sleep 0.1; done
   fail "\"$1\" did not close"
 }
 

@@ -8,28 +8,9 @@
 # box and what it received; keeps screenshots of both dialogs and of the end.
 # Usage: click_factory.sh BUILD_FOLDER ARTIFACT_FOLDER
 set -euo pipefail
-build=$(cd "$1" && pwd)
-artifacts=$2
-here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-mkdir -p "$artifacts"
+source "$(dirname "${BASH_SOURCE[0]}")/click_lib.sh"
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*" >&2
-  import -display "$DISPLAY" -window root "$artifacts/click_factory_failure.png" 2>/dev/null || true
-  [ -f "$work/demo/box.log" ] && tail -n 40 "$work/demo/box.log" >&2
-  exit 1
-}
-
-# The controller's ports are fixed: a loopback address of this run's own.
-address="127.$((($$ >> 8) % 200 + 20)).$(($$ % 250 + 1)).78"
+address=$(own_address 78)
 bash "$here/../../scripts/make_demo.sh" "$build" "$work/demo" "$address"
 export XDG_CONFIG_HOME="$work/demo/config"
 # A factory code of this run's own, so that the script types no built-in code.
@@ -46,28 +27,9 @@ entries=()
 for f in "$fw"/*; do entries+=("$(basename "$f")=$f"); done
 "$build/tools/zanter-package" -o "$work/demo/data.dat" "${entries[@]}"
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
+start_display
+start_program "$work/demo"
 
-(cd "$work/demo" && QT_QPA_PLATFORM=xcb exec "$build/app/zanterv2") >"$work/program.log" 2>&1 &
-program=$!
-pids+=($program)
-
-# The one visible window with exactly this title.
-window_named() {
-  timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n1
-}
-# The title a window manager shows is the window's own caption, nothing added.
-title() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
-visible() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
-# Clicks a position inside a window (the layouts are fixed).
-click() {
-  xdotool mousemove --window "$1" "$2" "$3" click 1
-  sleep 0.5
-}
 type_into() {
   xdotool windowfocus --sync "$1"
   xdotool type --delay 20 "$2"
@@ -124,25 +86,18 @@ for _ in 1 2 3 4; do click "$window" 437 415; done
 
 # The mount is switched on now: its low-level program listens for 5 s at
 # power-on and again after the reboot, before the controller program starts.
-"$build/sim/controlbox-sim" --root "$work/demo/box" --address "$address" --no-serial \
-  --reboot-silence 500 --low-level-window 5000 --transcript "$work/demo/box.log" \
-  >"$work/box.out" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q '^ready' "$work/box.out" && break; sleep 0.1; done
-grep -q '^ready' "$work/box.out" || fail "controlbox-sim did not start: $(cat "$work/box.out")"
+start_controller --root "$work/demo/box" --address "$address" --no-serial \
+  --reboot-silence 500 --low-level-window 5000 --transcript "$work/demo/box.log"
 
 click "$window" 300 196  # "Update Now"
 
-box=$(timeout 180 xdotool search --sync --onlyvisible --name '^Update completed$' | head -n1) ||
-  fail "no completion box"
+box=$(window_named 'Update completed' 180) || fail "no completion box"
 sleep 0.5
 [ "$(title "$box")" = "Update completed" ] || fail "the completion box's title reads \"$(title "$box")\""
 import -display "$DISPLAY" -window root "$artifacts/factory_update_completed.png"
 press "$box" Return
 
-for _ in $(seq 100); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$program" 2>/dev/null && fail "the program did not end after the completion box"
-wait "$program" || fail "the program ended with status $?"
+program_ended "after the completion box"
 
 # What arrived: the new controller program in place of the old, and the mount
 # model's factory configuration.

@@ -5,65 +5,32 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "demo_package.h"
 #include "link/Comutil.h"
 #include "platform/settings.h"
-#include "platform/testing/scripted_dialogs.h"
 #include "real_run_files.h"
+#include "real_run_fixture.h"
 #include "sim/testing/sim_process.h"
-#include "update/UpdaterMain.h"
-#include "update/close_query_form.h"
 #include "update/normal_update.h"
-#include "update/package_version.h"
 
 namespace {
 
-using platform::MessageAnswer;
-
 // true: RS-232 over the pseudo-terminal; false: the LAN over loopback TCP.
-class RealLowLevelRun : public ::testing::TestWithParam<bool> {
+class RealLowLevelRun : public RealRun, public ::testing::WithParamInterface<bool> {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(folder.isValid());
-        previous_dir = QDir::currentPath();
-        QDir::setCurrent(folder.path());
+        RealRun::SetUp();
         FactoryConfigSettings = {};
         FactoryConfigSettings.low_level_channel = true;
-    }
-    void TearDown() override {
-        CloseQueryForm = nullptr;
-        close_query.reset();
-        form.reset();
-        QDir::setCurrent(previous_dir);
-        FactoryConfigSettings = {};
-        exit_allowed = false;
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
-    }
-
-    void start_window() {
-        form = std::make_unique<TForm1>();
-        Form1 = form.get();
-        close_query = std::make_unique<TCloseQueryForm>(form.get());
-        CloseQueryForm = close_query.get();
-        form->show();
     }
 
     static bool has(const std::vector<std::string>& all, const std::string& command) {
         return std::find(all.begin(), all.end(), command) != all.end();
     }
-
-    QTemporaryDir folder;
-    QString previous_dir;
-    platform::testing::ScriptedDialogs dialogs;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<TCloseQueryForm> close_query;
 };
 
 TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
@@ -79,21 +46,12 @@ TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
 
     start_window();
     if (serial) {
-        // A pseudo-terminal is not among the system's serial ports: name it.
-        form->ComboBox1->addItem(QString::fromStdString(box.serial_device()));
-        form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
-        form->ComboBox2->setCurrentIndex(7);
-        form->RadioButton1->setChecked(true);
+        choose_pseudo_terminal(box);
     } else {
         form->RadioButton2->setChecked(true);
         form->Edit1->setText(QString::fromStdString(box.address()));
     }
-    form->RadioButton1Click();
-    form->CheckBox1->setChecked(true);
-    form->CheckBox2->setChecked(true);
-    dialogs.answer(MessageAnswer::Ok);
-    form->PageControl1->setCurrentIndex(4);
-    form->Button1->click();
+    update_firmware_and_comets();
 
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");

@@ -4,32 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
+#include <QString>
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "demo_package.h"
-#include "real_run_files.h"
 #include "link/Comutil.h"
-#include "platform/testing/scripted_dialogs.h"
+#include "real_run_files.h"
+#include "real_run_fixture.h"
 #include "sim/testing/sim_process.h"
-#include "update/UpdaterMain.h"
-#include "update/close_query_form.h"
-#include "update/package_version.h"
 
 namespace {
 
-using platform::MessageAnswer;
+using RealUpdateRun = RealRun;
 
-TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    const QString previous_dir = QDir::currentPath();
-    QDir::setCurrent(folder.path());
+TEST_F(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     demo_package::write();
 
     // The box: firmware 2.14.14 with its md5 file.
@@ -40,24 +29,10 @@ TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     sim::SimProcess box({.root = root.toStdString(), .arguments = {"--reboot-silence", "500"}});
     ASSERT_TRUE(box.start()) << box.error();
 
-    platform::testing::ScriptedDialogs dialogs;
-    auto form = std::make_unique<TForm1>();
-    Form1 = form.get();
-    auto close_query = std::make_unique<TCloseQueryForm>(form.get());
-    CloseQueryForm = close_query.get();
-    form->show();
-    // A pseudo-terminal is not among the system's serial ports: name it.
-    form->ComboBox1->addItem(QString::fromStdString(box.serial_device()));
-    form->ComboBox1->setCurrentIndex(form->ComboBox1->count() - 1);
-    form->ComboBox2->setCurrentIndex(7);
-    form->RadioButton1->setChecked(true);
-    form->RadioButton1Click();
-    form->CheckBox1->setChecked(true);
-    form->CheckBox2->setChecked(true);
     write_file("comet.dat", "comet catalogue");
-    dialogs.answer(MessageAnswer::Ok);
-    form->PageControl1->setCurrentIndex(4);
-    form->Button1->click();
+    start_window();
+    choose_pseudo_terminal(box);
+    update_firmware_and_comets();
 
     ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
@@ -68,14 +43,6 @@ TEST(RealUpdateRun, SerialUpdateOverAPseudoTerminal) {
     box.stop();
     const auto commands = box.transcript_commands();
     EXPECT_NE(std::find(commands.begin(), commands.end(), "#:SB0#"), commands.end());
-
-    CloseQueryForm = nullptr;
-    close_query.reset();
-    form.reset();
-    QDir::setCurrent(previous_dir);
-    exit_allowed = false;
-    package_version = firmware_version(1, 0, 0);
-    package_version_text.clear();
 }
 
 }  // namespace

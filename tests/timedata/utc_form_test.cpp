@@ -87,6 +87,20 @@ class UtcFormTest : public WorkFolderTest {
         window->show();
     }
 
+    // The window over "user_utc.bin" observed until 2019-01-01, its bytes kept
+    // to compare with after an import that must change nothing.
+    void create_over_old_data() {
+        write_utc("user_utc.bin", {2019, 1, 1});
+        old_data = contents("user_utc.bin");
+        create();
+    }
+    // The window still open, "user_utc.bin" and the grid as they were.
+    void expect_old_data_kept() const {
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(contents("user_utc.bin"), old_data);
+        EXPECT_EQ(cell(1, 1), "2019-01-01");
+    }
+
     std::string cell(int column, int row) const {
         const QTableWidgetItem* item = window->StringGrid1->item(row, column);
         return item != nullptr ? item->text().toStdString() : std::string();
@@ -123,6 +137,7 @@ class UtcFormTest : public WorkFolderTest {
     ScriptedDialogs dialogs;
     std::unique_ptr<TForm1> main_window;
     std::unique_ptr<TForm2> window;
+    QByteArray old_data;
 };
 
 TEST_F(UtcFormTest, TheWindowAsBuilt) {
@@ -279,9 +294,7 @@ TEST_F(UtcFormTest, CancelledOrMissingChoicesConvertNothing) {
         {"finals.data missing", absent, std::nullopt, 1, "File finals.data not found"},
         {"tai-utc.dat missing", finals, absent, 2, "File tai-utc.dat not found"},
     };
-    write_utc("user_utc.bin", {2019, 1, 1});
-    const QByteArray old_data = contents("user_utc.bin");
-    create();
+    create_over_old_data();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedDialogs answers;
@@ -298,10 +311,8 @@ TEST_F(UtcFormTest, CancelledOrMissingChoicesConvertNothing) {
             EXPECT_EQ(answers.boxes()[0].text, c.box);
             EXPECT_EQ(answers.boxes()[0].caption, "Error");
         }
-        EXPECT_TRUE(window->isVisible());
         EXPECT_FALSE(QFile::exists("___user_utc.dat"));
-        EXPECT_EQ(contents("user_utc.bin"), old_data);
-        EXPECT_EQ(cell(1, 1), "2019-01-01");
+        expect_old_data_kept();
     }
 }
 
@@ -321,9 +332,7 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
         {"a web page as finals.data", html, tai_utc, "no UT1-UTC values in file " + html + "\n"},
         {"the two files swapped", tai_utc, finals, "unrecognized format in file " + finals + "\n"},
     };
-    write_utc("user_utc.bin", {2019, 1, 1});
-    const QByteArray old_data = contents("user_utc.bin");
-    create();
+    create_over_old_data();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ScriptedDialogs answers;
@@ -334,9 +343,7 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
         ASSERT_EQ(answers.boxes().size(), 1u);
         EXPECT_EQ(answers.boxes()[0].text, c.message);
         EXPECT_EQ(answers.boxes()[0].caption, "Error");
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_EQ(contents("user_utc.bin"), old_data);
-        EXPECT_EQ(cell(1, 1), "2019-01-01");
+        expect_old_data_kept();
     }
 }
 
