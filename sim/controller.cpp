@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "sim/block_frames.h"
 #include "sim/command_escapes.h"
+#include "sim/speed_codes.h"
 
 namespace sim {
 namespace {
@@ -28,30 +29,6 @@ constexpr std::size_t max_command_length = 8192;
 const std::string main_program = "/belvekem/belvekem";
 const std::string backup_program = "/belvekem/belvekem.backup";
 const std::string main_md5_file = "/belvekem/belvekem.md5";
-
-// Codes of "#:SB%d#" and the speeds they select.
-std::uint32_t speed_of_code(int code) {
-    switch (code) {
-        case 0:
-            return 115200;
-        case 1:
-            return 57600;
-        case 2:
-            return 38400;
-        case 4:
-            return 19200;
-        case 6:
-            return 9600;
-        case 7:
-            return 4800;
-        case 8:
-            return 2400;
-        case 9:
-            return 1200;
-        default:
-            return 0;
-    }
-}
 
 bool due(std::uint32_t now, std::uint32_t at) {
     return static_cast<std::int32_t>(now - at) >= 0;
