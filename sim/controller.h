@@ -14,10 +14,12 @@
 //   LowLevelProgram    the low-level program's command set
 //   ProgramCommands    the speed switch, shell lines and file commands both programs answer
 //   BlockUpload, StreamUpload  the controller's side of those uploads
+//   answer_file_command  the file commands, the command-channel upload's side among them
 //   SerialConsole      the login and shell on the serial line
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "sim/block_upload.h"
 #include "sim/box_power.h"

@@ -51,6 +51,7 @@ void SessionInput::command_byte(Session& s, std::uint8_t byte) {
             break;
         case CommandFraming::Result::Command: {
             p_.connections.flush_noise(s);
+            // A copy: the command may restart the box, and the framing with it.
             const std::string full = s.framing.command();
             dispatch(s, full);
             break;
