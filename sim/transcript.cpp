@@ -1,5 +1,7 @@
 #include "transcript.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +41,12 @@ std::string kind_name(TranscriptEntry::Kind kind) {
             return "event";
     }
     return "?";
+}
+
+std::string upload_summary(const std::string& bytes) {
+    const QByteArray md5 = QCryptographicHash::hash(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), QCryptographicHash::Md5);
+    return std::to_string(bytes.size()) + " bytes md5 " + md5.toHex().toStdString();
 }
 
 void Transcript::add(Channel channel, TranscriptEntry::Kind kind, std::string bytes) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -32,9 +33,16 @@ struct TranscriptEntry {
 
 std::string kind_name(TranscriptEntry::Kind kind);
 
+// How an upload's bytes are written down: "<size> bytes md5 <hex>".
+std::string upload_summary(const std::string& bytes);
+
 class Transcript {
   public:
     void add(Channel channel, TranscriptEntry::Kind kind, std::string bytes);
+    // Something the controller did.
+    void event(Channel channel, std::string text) {
+        add(channel, TranscriptEntry::Kind::Event, std::move(text));
+    }
     const std::vector<TranscriptEntry>& entries() const { return entries_; }
     // The bytes of every command (and probe) received, in order; on one channel or on all.
     std::vector<std::string> commands() const;

@@ -9,6 +9,7 @@
 
 #include "link/controller_speed.h"
 #include "link_fixture.h"
+#include "sim/speed_codes.h"
 
 namespace link_test {
 namespace {
@@ -54,33 +55,11 @@ class ScriptedController {
                 if (switch_answer == '1') {
                     listening_bps = after_switch_bps != 0
                                         ? after_switch_bps
-                                        : speed_of_code(std::stoi(sent_.substr(4)));
+                                        : static_cast<std::int32_t>(
+                                              sim::speed_of_code(std::stoi(sent_.substr(4))));
                 }
             }
             sent_.clear();
-        }
-    }
-
-    static std::int32_t speed_of_code(int code) {
-        switch (code) {
-            case 0:
-                return 115200;
-            case 1:
-                return 57600;
-            case 2:
-                return 38400;
-            case 4:
-                return 19200;
-            case 6:
-                return 9600;
-            case 7:
-                return 4800;
-            case 8:
-                return 2400;
-            case 9:
-                return 1200;
-            default:
-                return -1;
         }
     }
 
