@@ -7,7 +7,7 @@
 #include <string>
 
 class Application final : public QApplication {
-public:
+  public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
     static void show_exception(const std::string& what);

@@ -26,7 +26,7 @@ namespace {
 
 // Answers the record limit's box without a window.
 class SilentDialogs final : public platform::Dialogs {
-public:
+  public:
     platform::MessageAnswer message_box(const std::string&, const std::string&,
                                         platform::MessageButtons) override {
         ++boxes;
@@ -68,10 +68,11 @@ void bench_asteroids() {
     const std::int32_t result = import_mpc_asteroids("mpcorb.txt");
     const double seconds = seconds_since(start);
     platform::set_dialogs(nullptr);
-    std::printf("MPC asteroid import: %zu lines, result %d, %zu records, %d box(es), %.3f s, "
-                "%.0f lines/s, peak memory %ld KiB (%ld KiB before the import)\n",
-                line_count, result, asteroid_table.size(), dialogs.boxes, seconds,
-                line_count / seconds, peak_memory_kib(), peak_before);
+    std::printf(
+        "MPC asteroid import: %zu lines, result %d, %zu records, %d box(es), %.3f s, "
+        "%.0f lines/s, peak memory %ld KiB (%ld KiB before the import)\n",
+        line_count, result, asteroid_table.size(), dialogs.boxes, seconds, line_count / seconds,
+        peak_memory_kib(), peak_before);
 }
 
 // count element sets with distinct designators built from the real samples.
@@ -82,7 +83,8 @@ std::vector<std::vector<std::string>> make_sets(std::size_t count) {
         const std::size_t s = (i % (samples.size() / 3)) * 3;
         std::string line1 = samples[s + 1];
         char designator[16];
-        std::snprintf(designator, sizeof designator, "%02zu%03zuA  ", (57 + i / 999) % 100, 1 + i % 999);
+        std::snprintf(designator, sizeof designator, "%02zu%03zuA  ", (57 + i / 999) % 100,
+                      1 + i % 999);
         line1.replace(9, 8, designator);
         sets.push_back({samples[s], line1, samples[s + 2]});
     }
@@ -120,10 +122,11 @@ void bench_satellites() {
         const auto update_start = std::chrono::steady_clock::now();
         const int update = import_tle_file("half.txt", false, true);
         const double update_seconds = seconds_since(update_start);
-        std::printf("TLE merge into %5zu: add %zu shuffled sets %.3f s (result %d), update %.3f s "
-                    "(result %d); peak memory %ld KiB\n",
-                    satellites_catalogue.size(), count / 2, add_seconds, add, update_seconds, update,
-                    peak_memory_kib());
+        std::printf(
+            "TLE merge into %5zu: add %zu shuffled sets %.3f s (result %d), update %.3f s "
+            "(result %d); peak memory %ld KiB\n",
+            satellites_catalogue.size(), count / 2, add_seconds, add, update_seconds, update,
+            peak_memory_kib());
     }
 }
 

@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "text/decimal_text.h"
-#include "text/fixed_columns.h"
 #include "catalogues/orbit_catalogue.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "text/decimal_text.h"
+#include "text/fixed_columns.h"
 
 const char* const comet_mpc_columns[] = {"A14", "J4", "I3", "F9", "F10", "F10", "F10", "F10",
-                                         "F10", "j5", "i2", "i3", "F5", "F5", "A31", nullptr};
+                                         "F10", "j5", "i2", "i3", "F5",  "F5",  "A31", nullptr};
 
 const char* const asteroid_mpc_columns[] = {
-    "A7",  "X1",  "F5",  "X1",  "F5",  "X1", "A5", "X1", "F10", "F11", "F11", "F11", "F11", "X12",
-    "F12", "X3", "X10", "X6", "X3", "X10", "X5", "X4", "X4", "X11", "X5",  "A29", nullptr};
+    "A7",  "X1", "F5",  "X1", "F5", "X1",  "A5", "X1", "F10", "F11", "F11", "F11", "F11",  "X12",
+    "F12", "X3", "X10", "X6", "X3", "X10", "X5", "X4", "X4",  "X11", "X5",  "A29", nullptr};
 
 namespace {
 
@@ -32,12 +32,14 @@ constexpr std::int32_t missing_year = std::numeric_limits<std::int32_t>::min();
 using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // Value of one packed character: '0'-'9' count 0-9, 'A' and up 10 and up.
-int packed_value(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
+int packed_value(char c) {
+    return c <= '9' ? c - '0' : c - 'A' + 10;
+}
 
 // Reads an MPC file line by line as the importers need it: pieces of at most
 // 1023 characters; a last line without a line end counts like the others.
 class LineReader {
-public:
+  public:
     explicit LineReader(std::FILE* file) : file_(file) {}
 
     // The next line without its line end, padded with blanks to span; false
@@ -54,12 +56,13 @@ public:
 
     bool failed() const { return std::ferror(file_) != 0; }
 
-private:
+  private:
     std::FILE* file_;
 };
 
 File open_text(const char* path) {
-    if (path == nullptr || platform::file_attributes(path).directory) return File(nullptr, std::fclose);
+    if (path == nullptr || platform::file_attributes(path).directory)
+        return File(nullptr, std::fclose);
     return File(std::fopen(path, "r"), std::fclose);
 }
 
@@ -80,7 +83,8 @@ void copy_text(char* to, std::size_t size, char* from) {
 }
 
 void report_limit_reached() {
-    platform::message_box("Maximum number of object reached", "Error", platform::MessageButtons::Ok);
+    platform::message_box("Maximum number of object reached", "Error",
+                          platform::MessageButtons::Ok);
 }
 
 enum class LineResult { skip, record, invalid };
@@ -93,8 +97,8 @@ LineResult read_comet(const std::string& line, ORBIT_element& r) {
     double day = 0.0, q = 0.0, e = 0.0, perihelion = 0.0, node = 0.0, inclination = 0.0;
     double h = 0.0, k = 0.0;
     parse_fixed_columns(line, comet_mpc_columns,
-                        {designation, &year, &month, &day, &q, &e, &perihelion, &node,
-                         &inclination, &epoch_year, &epoch_month, &epoch_day, &h, &k, name});
+                        {designation, &year, &month, &day, &q, &e, &perihelion, &node, &inclination,
+                         &epoch_year, &epoch_month, &epoch_day, &h, &k, name});
     if (q == 0.0) return LineResult::invalid;
     r = ORBIT_element{};
     r.number = decimal_int(designation);
@@ -192,8 +196,8 @@ double calendar_to_jd(std::int32_t year, std::int32_t month, double day) {
         m = month + 12;
     }
     std::int32_t b = 0;
-    const bool gregorian = year > 1582 || (year == 1582 && month > 10) ||
-                           (year == 1582 && month == 10 && day >= 15.0);
+    const bool gregorian =
+        year > 1582 || (year == 1582 && month > 10) || (year == 1582 && month == 10 && day >= 15.0);
     if (gregorian) {
         const std::int32_t a = y / 100;
         b = 2 - a + a / 4;
@@ -214,7 +218,8 @@ double mpc_packed_date_to_jd(std::string_view packed) {
         fraction = fraction * 10 + (at(i) - '0');
         scale *= 10;
     }
-    const double day = packed_value(at(4)) + static_cast<double>(fraction) / static_cast<double>(scale);
+    const double day =
+        packed_value(at(4)) + static_cast<double>(fraction) / static_cast<double>(scale);
     return calendar_to_jd(year, month, day);
 }
 

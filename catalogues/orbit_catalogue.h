@@ -23,14 +23,14 @@ struct ORBIT_element {
     double inclination = 0.0;          // radians
     double semi_major_axis = 0.0;      // AU; q for a comet with e >= 1
     double eccentricity = 0.0;
-    double mean_anomaly = 0.0;         // radians at epoch (0 for comets)
-    double epoch = 0.0;                // Julian Date; a comet's time of perihelion
-    std::uint32_t kind = 0;            // comet_kind or asteroid_kind
+    double mean_anomaly = 0.0;  // radians at epoch (0 for comets)
+    double epoch = 0.0;         // Julian Date; a comet's time of perihelion
+    std::uint32_t kind = 0;     // comet_kind or asteroid_kind
     float magnitude_h = 0.0f;
-    float magnitude_g = 0.0f;          // G for asteroids, K for comets
+    float magnitude_g = 0.0f;  // G for asteroids, K for comets
     double osculation_epoch = unset_value;
-    double spare = unset_value;        // not used here; kept and written back
-    bool flag = false;                 // not used here; kept and written back
+    double spare = unset_value;  // not used here; kept and written back
+    bool flag = false;           // not used here; kept and written back
 };
 
 inline constexpr std::uint32_t comet_kind = 1;

@@ -10,10 +10,10 @@
 #include <cstring>
 #include <utility>
 
-#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "text/decimal_text.h"
 #include "text/text_helpers.h"
 
 OwnerDataModel::OwnerDataModel(RowCaption caption, QObject* parent)

@@ -8,10 +8,10 @@
 
 #include <QHeaderView>
 
-#include "text/decimal_text.h"
 #include "catalogues/safe_save.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "text/decimal_text.h"
 #include "text/text_helpers.h"
 
 std::vector<TLE_element> satellites_catalogue;
@@ -363,8 +363,8 @@ void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
         item.caption.clear();
         return;
     }
-    const TLE_element& e =
-        satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(index)])];
+    const TLE_element& e = satellites_catalogue[static_cast<std::size_t>(
+        satellites_index[static_cast<std::size_t>(index)])];
     item.caption = trim(e.name);
     item.sub_items.clear();
     item.sub_items.push_back(tle_catalog_number(e));
@@ -430,8 +430,8 @@ void TSatellitesOrbits::delete_rows(bool selected) {
     }
     for (int r = 0; r < count; ++r) {
         if (is_selected[static_cast<std::size_t>(r)] == selected) {
-            satellites_catalogue[static_cast<std::size_t>(satellites_index[static_cast<std::size_t>(r)])] =
-                TLE_element{};
+            satellites_catalogue[static_cast<std::size_t>(
+                satellites_index[static_cast<std::size_t>(r)])] = TLE_element{};
         }
     }
     remove_empty_elements();

@@ -24,7 +24,7 @@ SocketErrorKind kind_of(QAbstractSocket::SocketError error) {
 }
 
 class QtClientSocket final : public ClientSocket {
-public:
+  public:
     QtClientSocket() {
         // The controller's protocols are exchanges of small writes, each
         // waiting for the answer to the one before: without this the system
@@ -63,12 +63,12 @@ public:
         return static_cast<int>(socket_.read(static_cast<char*>(buffer), count));
     }
 
-private:
+  private:
     QTcpSocket socket_;
 };
 
 class QtSocketFactory final : public SocketFactory {
-public:
+  public:
     std::unique_ptr<ClientSocket> create_socket() override {
         return std::make_unique<QtClientSocket>();
     }
@@ -83,8 +83,12 @@ SocketFactory* installed = nullptr;
 
 }  // namespace
 
-SocketFactory& socket_factory() { return installed != nullptr ? *installed : real_factory(); }
+SocketFactory& socket_factory() {
+    return installed != nullptr ? *installed : real_factory();
+}
 
-void set_socket_factory(SocketFactory* f) { installed = f; }
+void set_socket_factory(SocketFactory* f) {
+    installed = f;
+}
 
 }  // namespace platform

@@ -11,7 +11,7 @@ namespace platform {
 enum class SocketErrorKind { General, Send, Receive, Connect, Disconnect, Accept };
 
 class ClientSocket {
-public:
+  public:
     // Read event: bytes are waiting; take them with ReceiveLength/ReceiveBuf.
     using ReadHandler = std::function<void(ClientSocket& sender)>;
     // Error event: a handler that sets error_code to 0 swallows the error; a
@@ -40,7 +40,7 @@ public:
 };
 
 class SocketFactory {
-public:
+  public:
     virtual ~SocketFactory() = default;
     virtual std::unique_ptr<ClientSocket> create_socket() = 0;
 };

@@ -15,7 +15,7 @@ namespace platform {
 namespace {
 
 class RealClock final : public Clock {
-public:
+  public:
     RealClock() { timer_.start(); }
     std::uint32_t tick_count() override {
         // Truncation to 32 bits gives the wrapping millisecond count.
@@ -42,7 +42,7 @@ public:
         return file_time_from_unix_ms(QDateTime::currentMSecsSinceEpoch());
     }
 
-private:
+  private:
     QElapsedTimer timer_;
 };
 
@@ -55,8 +55,12 @@ Clock* installed = nullptr;
 
 }  // namespace
 
-Clock& clock() { return installed != nullptr ? *installed : real_clock(); }
+Clock& clock() {
+    return installed != nullptr ? *installed : real_clock();
+}
 
-void set_clock(Clock* c) { installed = c; }
+void set_clock(Clock* c) {
+    installed = c;
+}
 
 }  // namespace platform

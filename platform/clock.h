@@ -9,7 +9,7 @@
 namespace platform {
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds as an unsigned 32-bit count that wraps.
     virtual std::uint32_t tick_count() = 0;
@@ -29,10 +29,20 @@ Clock& clock();
 // Installs c (not owned); nullptr puts the real clock back.
 void set_clock(Clock* c);
 
-inline std::uint32_t tick_count() { return clock().tick_count(); }
-inline void sleep_ms(std::uint32_t ms) { clock().sleep_ms(ms); }
-inline void process_messages() { clock().process_messages(); }
-inline void wait_for_events(std::uint32_t max_ms) { clock().wait_for_events(max_ms); }
-inline std::uint64_t current_file_time() { return clock().current_file_time(); }
+inline std::uint32_t tick_count() {
+    return clock().tick_count();
+}
+inline void sleep_ms(std::uint32_t ms) {
+    clock().sleep_ms(ms);
+}
+inline void process_messages() {
+    clock().process_messages();
+}
+inline void wait_for_events(std::uint32_t max_ms) {
+    clock().wait_for_events(max_ms);
+}
+inline std::uint64_t current_file_time() {
+    return clock().current_file_time();
+}
 
 }  // namespace platform

@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 class QtDialogs final : public Dialogs {
-public:
+  public:
     MessageAnswer message_box(const std::string& text, const std::string& caption,
                               MessageButtons buttons) override {
         QMessageBox box(QApplication::activeWindow());
@@ -55,8 +55,12 @@ Dialogs* installed = nullptr;
 
 }  // namespace
 
-Dialogs& dialogs() { return installed != nullptr ? *installed : real_dialogs(); }
+Dialogs& dialogs() {
+    return installed != nullptr ? *installed : real_dialogs();
+}
 
-void set_dialogs(Dialogs* d) { installed = d; }
+void set_dialogs(Dialogs* d) {
+    installed = d;
+}
 
 }  // namespace platform

@@ -17,7 +17,7 @@ struct OpenFileRequest {
 };
 
 class Dialogs {
-public:
+  public:
     virtual ~Dialogs() = default;
     virtual MessageAnswer message_box(const std::string& text, const std::string& caption,
                                       MessageButtons buttons) = 0;

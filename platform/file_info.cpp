@@ -85,7 +85,7 @@ bool rename_replacing(const std::string& from, const std::string& to) {
 bool file_last_write_local_time(const std::string& name, LocalTime& out) {
     struct stat st {};
     if (!readable_stat(name, st)) return false;
-    std::tm local {};
+    std::tm local{};
     const std::time_t seconds = st.st_mtim.tv_sec;
     if (::localtime_r(&seconds, &local) == nullptr) return false;
     out.year = local.tm_year + 1900;

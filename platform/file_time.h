@@ -15,7 +15,8 @@ inline std::uint64_t file_time_from_unix_ms(std::int64_t unix_ms) {
 }
 
 inline std::int64_t unix_ms_from_file_time(std::uint64_t file_time) {
-    return (static_cast<std::int64_t>(file_time) - static_cast<std::int64_t>(file_time_unix_epoch)) /
+    return (static_cast<std::int64_t>(file_time) -
+            static_cast<std::int64_t>(file_time_unix_epoch)) /
            10000;
 }
 

@@ -28,7 +28,7 @@ QString device_path(const std::string& device) {
 }
 
 class QtSerialPort final : public SerialPort {
-public:
+  public:
     bool open(const std::string& device) override {
         port_.setPortName(device_path(device));
         // QSerialPort takes a lock file and sets TIOCEXCL, so a port held by
@@ -72,13 +72,13 @@ public:
     void close() override { port_.close(); }
     bool is_open() const override { return port_.isOpen(); }
 
-private:
+  private:
     QSerialPort port_;
     SerialTimeouts timeouts_;
 };
 
 class QtSerialSystem final : public SerialSystem {
-public:
+  public:
     std::unique_ptr<SerialPort> create_port() override { return std::make_unique<QtSerialPort>(); }
     std::vector<std::string> list_ports() override {
         std::vector<std::string> names;
@@ -103,8 +103,12 @@ SerialSystem* installed = nullptr;
 
 }  // namespace
 
-SerialSystem& serial_system() { return installed != nullptr ? *installed : real_system(); }
+SerialSystem& serial_system() {
+    return installed != nullptr ? *installed : real_system();
+}
 
-void set_serial_system(SerialSystem* s) { installed = s; }
+void set_serial_system(SerialSystem* s) {
+    installed = s;
+}
 
 }  // namespace platform

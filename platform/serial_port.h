@@ -26,7 +26,7 @@ struct SerialTimeouts {
 };
 
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
     // Opens the device for exclusive use; a port held by anyone fails.
     virtual bool open(const std::string& device) = 0;
@@ -48,7 +48,7 @@ public:
 
 // Makes ports and lists them; tests install a fake one.
 class SerialSystem {
-public:
+  public:
     virtual ~SerialSystem() = default;
     virtual std::unique_ptr<SerialPort> create_port() = 0;
     // Device names of the ports that can be opened now.
@@ -59,6 +59,8 @@ SerialSystem& serial_system();
 // Installs s (not owned); nullptr puts the real one back.
 void set_serial_system(SerialSystem* s);
 
-inline std::unique_ptr<SerialPort> make_serial_port() { return serial_system().create_port(); }
+inline std::unique_ptr<SerialPort> make_serial_port() {
+    return serial_system().create_port();
+}
 
 }  // namespace platform

@@ -8,7 +8,9 @@
 
 namespace {
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_white(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The text after leading white space and one sign; negative tells the sign.
 std::string_view unsigned_part(std::string_view text, bool& negative) {
@@ -34,7 +36,8 @@ Float convert_float(std::string_view text) {
         // Out of range as strtod answers it: tiny values to 0, huge ones to infinity.
         const std::string_view number = rest.substr(0, static_cast<std::size_t>(end - rest.data()));
         const auto e = number.find_first_of("eE");
-        const bool tiny = e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
+        const bool tiny =
+            e != std::string_view::npos && e + 1 < number.size() && number[e + 1] == '-';
         value = tiny ? Float(0) : std::numeric_limits<Float>::infinity();
     } else if (ec != std::errc()) {
         return 0;
@@ -57,7 +60,9 @@ std::int32_t decimal_int(std::string_view text) {
     return static_cast<std::int32_t>(std::min(value, limit - 1));
 }
 
-double decimal_double(std::string_view text) { return convert_float<double>(text); }
+double decimal_double(std::string_view text) {
+    return convert_float<double>(text);
+}
 
 double decimal_double_extended(std::string_view text) {
     return static_cast<double>(convert_float<long double>(text));

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "text/decimal_text.h"
-#include "text/unset_value.h"
 #include "text/text_helpers.h"
+#include "text/unset_value.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ FieldCode decode(const char* code) {
 
 // Walks a line field by field, padding it with blanks past its end.
 class FieldReader {
-public:
+  public:
     explicit FieldReader(std::string_view line) : line_(line) {}
 
     // Applies X and P; true when code describes no field.
@@ -57,7 +57,7 @@ public:
 
     void skip(std::size_t width) { position_ += width; }
 
-private:
+  private:
     std::string_view line_;
     std::size_t position_ = 0;
     std::string field_;
@@ -97,13 +97,23 @@ bool field_fits(char letter, const std::string& field) {
             }
             return signs <= 1;
         }
-        case 'F': case 'D': case 'L': case 'E': case 'M':
+        case 'F':
+        case 'D':
+        case 'L':
+        case 'E':
+        case 'M':
             return is_real(field);
-        case 'f': case 'd': case 'l': case 'e': case 'm':
+        case 'f':
+        case 'd':
+        case 'l':
+        case 'e':
+        case 'm':
             return all_blank(field) || is_real(field);
-        case 'I': case 'J':
+        case 'I':
+        case 'J':
             return is_integer(field);
-        case 'i': case 'j':
+        case 'i':
+        case 'j':
             return all_blank(field) || is_integer(field);
         default:
             return true;
@@ -141,22 +151,30 @@ void store_field(char letter, const std::string& field, const FieldOutput& outpu
         case 'S':
             store_int(output, field.find('-') != std::string::npos ? -1 : 1);
             break;
-        case 'F': case 'D': case 'f': case 'd':
+        case 'F':
+        case 'D':
+        case 'f':
+        case 'd':
             store_double(output, digits ? decimal_double(field) : unset_value);
             break;
-        case 'L': case 'l':
+        case 'L':
+        case 'l':
             store_double(output, digits ? decimal_double_extended(field) : unset_value);
             break;
-        case 'E': case 'e':
+        case 'E':
+        case 'e':
             store_double(output, digits ? decimal_double(field) : 0.0);
             break;
-        case 'M': case 'm':
+        case 'M':
+        case 'm':
             store_double(output, digits ? decimal_double_extended(field) : 0.0);
             break;
-        case 'I': case 'i':
+        case 'I':
+        case 'i':
             store_int(output, decimal_int(field));
             break;
-        case 'J': case 'j':
+        case 'J':
+        case 'j':
             store_int(output, digits ? decimal_int(field) : missing_int);
             break;
         default:
@@ -183,8 +201,7 @@ void parse_fixed_columns(std::string_view line, const char* const* table,
     for (; *table != nullptr; ++table) {
         const FieldCode code = decode(*table);
         if (reader.move(code)) continue;
-        if (output == outputs.end() ||
-            std::holds_alternative<std::monostate>(output->place())) {
+        if (output == outputs.end() || std::holds_alternative<std::monostate>(output->place())) {
             reader.skip(code.width);
         } else {
             store_field(code.letter, reader.take(code.width), *output);

@@ -41,7 +41,7 @@
 // error and also stores nothing. A text place smaller than the field keeps as
 // much of the field as fits before its NUL.
 class FieldOutput {
-public:
+  public:
     FieldOutput(std::nullptr_t) noexcept {}
     FieldOutput(std::int32_t* place) noexcept : place_(place) {}
     FieldOutput(double* place) noexcept : place_(place) {}
@@ -52,7 +52,7 @@ public:
     using Place = std::variant<std::monostate, std::int32_t*, double*, std::span<char>>;
     const Place& place() const noexcept { return place_; }
 
-private:
+  private:
     Place place_;
 };
 

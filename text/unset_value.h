@@ -11,4 +11,6 @@ inline constexpr std::uint64_t unset_value_bits = 0x7FFFFFFFFFFFFFFFull;
 inline constexpr double unset_value = std::bit_cast<double>(unset_value_bits);
 
 // Whether v carries exactly the bits of unset_value.
-inline bool is_unset_value(double v) { return std::bit_cast<std::uint64_t>(v) == unset_value_bits; }
+inline bool is_unset_value(double v) {
+    return std::bit_cast<std::uint64_t>(v) == unset_value_bits;
+}

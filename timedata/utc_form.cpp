@@ -6,10 +6,10 @@
 
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "text/text_helpers.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
-#include "text/text_helpers.h"
 
 TForm2* Form2 = nullptr;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "link/Comutil.h"
-#include "update/firmware_version.h"
 #include "text/text_helpers.h"
+#include "update/firmware_version.h"
 
 namespace {
 

@@ -23,16 +23,18 @@ void FakePeerEnd::close() {
     if (socket_ != nullptr) socket_->peer_closed_ = true;
 }
 
-bool FakePeerEnd::connected() const { return socket_ != nullptr && socket_->Active(); }
+bool FakePeerEnd::connected() const {
+    return socket_ != nullptr && socket_->Active();
+}
 
 class FakeNetwork::Factory final : public SocketFactory {
-public:
+  public:
     explicit Factory(FakeNetwork& network) : network_(network) {}
     std::unique_ptr<ClientSocket> create_socket() override {
         return std::make_unique<FakeClientSocket>(&network_);
     }
 
-private:
+  private:
     FakeNetwork& network_;
 };
 
@@ -59,7 +61,9 @@ const FakeNetwork::Listener* FakeNetwork::listener(const std::string& address, i
     return it == listeners_.end() ? nullptr : &it->second;
 }
 
-std::vector<FakeClientSocket*> FakeNetwork::sockets() const { return sockets_; }
+std::vector<FakeClientSocket*> FakeNetwork::sockets() const {
+    return sockets_;
+}
 
 FakeClientSocket::FakeClientSocket(FakeNetwork* network) : network_(network) {
     if (network_ != nullptr) network_->sockets_.push_back(this);

@@ -19,7 +19,7 @@ class FakeClientSocket;
 
 // The far end of one fake connection, as the peer sees it.
 class FakePeerEnd {
-public:
+  public:
     explicit FakePeerEnd(FakeClientSocket& socket) : socket_(&socket) {}
     // Queues bytes for the program; delivered through the read event at the next pump.
     void send(const std::string& bytes);
@@ -30,13 +30,13 @@ public:
     std::function<void(const std::string& bytes)> on_receive;
     std::function<void()> on_closed;
 
-private:
+  private:
     friend class FakeClientSocket;
     FakeClientSocket* socket_;
 };
 
 class FakeNetwork {
-public:
+  public:
     // Gives the listener the new connection's far end; false refuses it.
     using Listener = std::function<bool(std::shared_ptr<FakePeerEnd> peer)>;
 
@@ -53,7 +53,7 @@ public:
     // Sockets made through the factory, newest last.
     std::vector<FakeClientSocket*> sockets() const;
 
-private:
+  private:
     friend class FakeClientSocket;
     std::map<std::string, Listener> listeners_;
     std::vector<FakeClientSocket*> sockets_;
@@ -63,7 +63,7 @@ private:
 };
 
 class FakeClientSocket final : public ClientSocket {
-public:
+  public:
     explicit FakeClientSocket(FakeNetwork* network = nullptr);
     ~FakeClientSocket() override;
 
@@ -75,8 +75,8 @@ public:
     int ReceiveBuf(void* buffer, int count) override;
 
     // Test side.
-    std::string sent;          // every byte the program's SendBuf took
-    int send_limit = -1;       // most bytes one SendBuf takes; 0 stalls; -1 no limit
+    std::string sent;     // every byte the program's SendBuf took
+    int send_limit = -1;  // most bytes one SendBuf takes; 0 stalls; -1 no limit
     int opens = 0;
     void inject_error(SocketErrorKind kind, int code);
     std::shared_ptr<FakePeerEnd> peer() const { return peer_; }
@@ -84,15 +84,15 @@ public:
     // Delivers what is due: connection, received bytes, errors, a peer's close.
     void pump();
 
-private:
+  private:
     friend class FakePeerEnd;
     friend class FakeNetwork;
     enum class State { Closed, Connecting, Connected };
     State state_ = State::Closed;
     FakeNetwork* network_;
     std::shared_ptr<FakePeerEnd> peer_;
-    std::string incoming_;                 // queued by the peer, not yet delivered
-    std::deque<std::uint8_t> receive_;     // delivered, waiting for ReceiveBuf
+    std::string incoming_;              // queued by the peer, not yet delivered
+    std::deque<std::uint8_t> receive_;  // delivered, waiting for ReceiveBuf
     std::deque<std::pair<SocketErrorKind, int>> errors_;
     bool peer_closed_ = false;
     int hook_id_ = 0;

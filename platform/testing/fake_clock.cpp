@@ -75,6 +75,8 @@ void FakeClock::remove_hook(int id) {
     time_hooks_.erase(id);
 }
 
-FakeClock* installed_fake_clock() { return current; }
+FakeClock* installed_fake_clock() {
+    return current;
+}
 
 }  // namespace platform::testing

@@ -13,7 +13,7 @@
 namespace platform::testing {
 
 class FakeClock final : public Clock {
-public:
+  public:
     using Hook = std::function<void()>;
 
     // Installs itself as the platform clock until destroyed.
@@ -54,7 +54,7 @@ public:
     // Virtual milliseconds spent in wait_for_events.
     std::uint64_t waited_ms() const { return waited_; }
 
-private:
+  private:
     std::uint32_t ticks_;
     std::uint64_t file_time_;
     std::uint64_t pumps_ = 0;

@@ -20,7 +20,7 @@ bool wait_until(std::uint32_t ms, Done done) {
 }
 
 class FakeSerialPort final : public SerialPort {
-public:
+  public:
     explicit FakeSerialPort(FakeSerialSystem& system) : system_(system) {}
     ~FakeSerialPort() override { close(); }
 
@@ -72,8 +72,9 @@ public:
     bool write_byte(std::uint8_t byte) override {
         if (line_ == nullptr) return false;
         if (line_->stall_writes) {
-            wait_until(line_->timeouts.write_total_multiplier + line_->timeouts.write_total_constant,
-                       [] { return false; });
+            wait_until(
+                line_->timeouts.write_total_multiplier + line_->timeouts.write_total_constant,
+                [] { return false; });
             return false;
         }
         line_->written.push_back(static_cast<char>(byte));
@@ -86,7 +87,7 @@ public:
     }
     bool is_open() const override { return line_ != nullptr; }
 
-private:
+  private:
     FakeSerialSystem& system_;
     FakeSerialLine* line_ = nullptr;
 };
@@ -101,7 +102,9 @@ FakeSerialSystem::FakeSerialSystem() : previous_(&platform::serial_system()) {
     platform::set_serial_system(this);
 }
 
-FakeSerialSystem::~FakeSerialSystem() { platform::set_serial_system(previous_); }
+FakeSerialSystem::~FakeSerialSystem() {
+    platform::set_serial_system(previous_);
+}
 
 FakeSerialLine& FakeSerialSystem::line(const std::string& device) {
     auto& slot = lines_[device];

@@ -15,7 +15,7 @@
 namespace platform::testing {
 
 class FakeSerialLine {
-public:
+  public:
     // Called with each byte the program writes; the peer answers with feed().
     std::function<void(FakeSerialLine& line, std::uint8_t byte)> on_byte;
 
@@ -24,14 +24,14 @@ public:
     void feed_byte(std::uint8_t byte) { to_program.push_back(byte); }
 
     std::deque<std::uint8_t> to_program;
-    std::string written;         // every byte the program wrote, in order
-    std::uint32_t bps = 0;       // speed the program set last
-    bool held = false;           // open by the program now
-    bool held_elsewhere = false; // another program holds it: open fails
+    std::string written;          // every byte the program wrote, in order
+    std::uint32_t bps = 0;        // speed the program set last
+    bool held = false;            // open by the program now
+    bool held_elsewhere = false;  // another program holds it: open fails
     bool refuse_settings = false;
-    bool stall_writes = false;   // writes time out
+    bool stall_writes = false;  // writes time out
     int opens = 0;
-    SerialTimeouts timeouts;     // as set by the program
+    SerialTimeouts timeouts;  // as set by the program
     // The port's own time-outs before the first set (what a fresh port reports).
     SerialTimeouts initial_timeouts;
     int purges_in = 0;
@@ -39,7 +39,7 @@ public:
 };
 
 class FakeSerialSystem final : public SerialSystem {
-public:
+  public:
     // Installs itself as the platform serial system until destroyed.
     FakeSerialSystem();
     ~FakeSerialSystem() override;
@@ -52,7 +52,7 @@ public:
     std::unique_ptr<SerialPort> create_port() override;
     std::vector<std::string> list_ports() override;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<FakeSerialLine>> lines_;
     SerialSystem* previous_;
 };

@@ -8,7 +8,9 @@ ScriptedDialogs::ScriptedDialogs() : previous_(&platform::dialogs()) {
     platform::set_dialogs(this);
 }
 
-ScriptedDialogs::~ScriptedDialogs() { platform::set_dialogs(previous_); }
+ScriptedDialogs::~ScriptedDialogs() {
+    platform::set_dialogs(previous_);
+}
 
 MessageAnswer ScriptedDialogs::message_box(const std::string& text, const std::string& caption,
                                            MessageButtons buttons) {

@@ -20,7 +20,7 @@ struct ShownBox {
 };
 
 class ScriptedDialogs final : public Dialogs {
-public:
+  public:
     // Installs itself as the platform dialogs until destroyed.
     ScriptedDialogs();
     ~ScriptedDialogs() override;
@@ -43,7 +43,7 @@ public:
     const std::vector<OpenFileRequest>& file_requests() const { return file_requests_; }
     std::size_t unanswered() const { return answers_.size() + files_.size(); }
 
-private:
+  private:
     std::deque<MessageAnswer> answers_;
     std::deque<std::optional<std::string>> files_;
     std::vector<ShownBox> boxes_;

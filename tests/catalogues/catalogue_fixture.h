@@ -13,7 +13,7 @@
 #include "work_folder_test.h"
 
 class CatalogueFolderTest : public WorkFolderTest {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
         comet_table.clear();

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
-#include "text/fixed_columns.h"
 #include "catalogues/orbit_catalogue.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "test_data.h"
+#include "text/fixed_columns.h"
 
 namespace {
 
@@ -39,22 +39,29 @@ std::string comet_line(const char* q, const char* e, const char* epoch_year = " 
     return line;
 }
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
 
 void expect_same_record(const ORBIT_element& a, const ORBIT_element& b) {
     EXPECT_EQ(a.number, b.number);
     EXPECT_STREQ(a.designation, b.designation);
     EXPECT_STREQ(a.name, b.name);
-    const double ORBIT_element::*values[] = {
-        &ORBIT_element::perihelion_argument, &ORBIT_element::ascending_node,
-        &ORBIT_element::inclination,         &ORBIT_element::semi_major_axis,
-        &ORBIT_element::eccentricity,        &ORBIT_element::mean_anomaly,
-        &ORBIT_element::epoch,               &ORBIT_element::osculation_epoch,
-        &ORBIT_element::spare};
+    const double ORBIT_element::*values[] = {&ORBIT_element::perihelion_argument,
+                                             &ORBIT_element::ascending_node,
+                                             &ORBIT_element::inclination,
+                                             &ORBIT_element::semi_major_axis,
+                                             &ORBIT_element::eccentricity,
+                                             &ORBIT_element::mean_anomaly,
+                                             &ORBIT_element::epoch,
+                                             &ORBIT_element::osculation_epoch,
+                                             &ORBIT_element::spare};
     for (auto value : values) EXPECT_EQ(bits(a.*value), bits(b.*value)) << a.name;
     EXPECT_EQ(a.kind, b.kind);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_h), std::bit_cast<std::uint32_t>(b.magnitude_h));
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_g), std::bit_cast<std::uint32_t>(b.magnitude_g));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_h),
+              std::bit_cast<std::uint32_t>(b.magnitude_h));
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(a.magnitude_g),
+              std::bit_cast<std::uint32_t>(b.magnitude_g));
     EXPECT_EQ(a.flag, b.flag);
 }
 
@@ -69,8 +76,8 @@ TEST(CalendarTest, JulianDays) {
         std::int32_t year, month;
         double day, jd;
     } cases[] = {
-        {2000, 1, 1.5, 2451545.0},  {1582, 10, 15.0, 2299160.5}, {1582, 10, 4.0, 2299159.5},
-        {1997, 3, 29.6884, 2450537.1884}, {-4712, 1, 1.5, 0.0},  {1999, 2, 28.0, 2451237.5},
+        {2000, 1, 1.5, 2451545.0},        {1582, 10, 15.0, 2299160.5}, {1582, 10, 4.0, 2299159.5},
+        {1997, 3, 29.6884, 2450537.1884}, {-4712, 1, 1.5, 0.0},        {1999, 2, 28.0, 2451237.5},
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(calendar_to_jd(c.year, c.month, c.day), c.jd, 1e-7) << c.year << "-" << c.month;
@@ -82,7 +89,7 @@ TEST(CalendarTest, PackedDates) {
         const char* packed;
         double jd;
     } cases[] = {
-        {"K24AH", 2460600.5}, {"K194R", 2458600.5}, {"K205V", 2459000.5},
+        {"K24AH", 2460600.5}, {"K194R", 2458600.5},  {"K205V", 2459000.5},
         {"J9611", 2450083.5}, {"K24AH5", 2460601.0}, {"K24AH25", 2460600.75},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(mpc_packed_date_to_jd(c.packed), c.jd) << c.packed;
@@ -104,7 +111,8 @@ TEST(MpcColumnsTest, CometTableNeedsTheDatesNumbersButNotTheEpoch) {
 }
 
 TEST_F(MpcImportTest, PublishedCometsWithTheirElements) {
-    ASSERT_EQ(import_mpc_comets(test_data_path("catalogues/CometEls.txt.skyfield-excerpt").c_str()), 0);
+    ASSERT_EQ(import_mpc_comets(test_data_path("catalogues/CometEls.txt.skyfield-excerpt").c_str()),
+              0);
     ASSERT_EQ(comet_table.size(), 3u);
     // Sorted by designation: 0001P, CJ95O010, CK20F030.
     const ORBIT_element& halley = comet_table[0];
@@ -123,7 +131,7 @@ TEST_F(MpcImportTest, PublishedCometsWithTheirElements) {
     EXPECT_DOUBLE_EQ(c.ascending_node, 283.3688 * degree);
     EXPECT_DOUBLE_EQ(c.inclination, 88.9864 * degree);
     EXPECT_EQ(c.mean_anomaly, 0.0);
-    EXPECT_NEAR(c.epoch, 2450537.1884, 1e-7);   // 1997 March 29.6884
+    EXPECT_NEAR(c.epoch, 2450537.1884, 1e-7);         // 1997 March 29.6884
     EXPECT_DOUBLE_EQ(c.osculation_epoch, 2459037.5);  // 2020 July 7
     EXPECT_EQ(c.magnitude_h, -2.0f);
     EXPECT_EQ(c.magnitude_g, 4.0f);
@@ -135,14 +143,16 @@ TEST_F(MpcImportTest, PublishedCometsWithTheirElements) {
     comet_table.clear();
     ASSERT_EQ(load_comets(), 0);
     ASSERT_EQ(comet_table.size(), imported.size());
-    for (std::size_t i = 0; i < imported.size(); ++i) expect_same_record(comet_table[i], imported[i]);
+    for (std::size_t i = 0; i < imported.size(); ++i)
+        expect_same_record(comet_table[i], imported[i]);
 }
 
 TEST_F(MpcImportTest, EveryLineOfTheCometFileFits) {
     ASSERT_EQ(import_mpc_comets(test_data_path("catalogues/CometEls.trimmed.txt").c_str()), 0);
     EXPECT_EQ(comet_table.size(), 41u);
     for (const auto& c : comet_table) {
-        if (std::strcmp(c.name, "C/2004 C1 (Larsen)") == 0 || std::strcmp(c.name, "332P-B/Ikeya-Murakami") == 0) {
+        if (std::strcmp(c.name, "C/2004 C1 (Larsen)") == 0 ||
+            std::strcmp(c.name, "332P-B/Ikeya-Murakami") == 0) {
             // No epoch of osculation: 0.0, not the unset value.
             EXPECT_EQ(c.osculation_epoch, 0.0) << c.name;
         }
@@ -181,7 +191,8 @@ TEST_F(MpcImportTest, CometResultsAndTheirEffects) {
     EXPECT_TRUE(comet_table.empty());
     EXPECT_EQ(read_file("comet.dat").size(), 15u);
 
-    write_file("q0-late.txt", ten_comets + lines({comet_line("  0.0     ", "  0.5     ")}) + ten_comets);
+    write_file("q0-late.txt",
+               ten_comets + lines({comet_line("  0.0     ", "  0.5     ")}) + ten_comets);
     EXPECT_EQ(import_mpc_comets("q0-late.txt"), 0);
     EXPECT_EQ(comet_table.size(), 10u);
     comet_table.clear();
@@ -249,8 +260,8 @@ TEST_F(MpcImportTest, AsteroidFileWithHeader) {
         "MINOR PLANET CENTER ORBIT DATABASE (MPCORB)\n"
         "\n"
         "Des'n     H     G   Epoch     M        Peri.      Node       Incl.       e            n"
-        "           a        Reference #Obs #Opp    Arc    rms  Perts   Computer\n"
-        + std::string(202, '-') + "\n";
+        "           a        Reference #Obs #Opp    Arc    rms  Perts   Computer\n" +
+        std::string(202, '-') + "\n";
     const std::string zero_a = [] {
         std::string line = ceres;
         line.replace(92, 12, "   0.0000000");

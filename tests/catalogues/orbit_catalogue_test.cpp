@@ -31,7 +31,9 @@ void append_le(std::string& bytes, std::uint64_t value, int size) {
     for (int i = 0; i < size; ++i) bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-void append_double(std::string& bytes, double v) { append_le(bytes, std::bit_cast<std::uint64_t>(v), 8); }
+void append_double(std::string& bytes, double v) {
+    append_le(bytes, std::bit_cast<std::uint64_t>(v), 8);
+}
 
 std::string header(const char* tag, std::uint32_t count) {
     std::string bytes(tag);
@@ -120,9 +122,10 @@ TEST_F(OrbitCatalogueTest, FlagsByteAndUnusedFieldsRoundTrip) {
 }
 
 TEST_F(OrbitCatalogueTest, AsteroidsSortByNumberUnnumberedLastThenName) {
-    asteroid_table = {make_record("", "five", 5, asteroid_kind), make_record("", "zero", 0, asteroid_kind),
-                      make_record("", "one", 1, asteroid_kind), make_record("", "vesta", 0, asteroid_kind),
-                      make_record("", "Ceres", 0, asteroid_kind)};
+    asteroid_table = {
+        make_record("", "five", 5, asteroid_kind), make_record("", "zero", 0, asteroid_kind),
+        make_record("", "one", 1, asteroid_kind), make_record("", "vesta", 0, asteroid_kind),
+        make_record("", "Ceres", 0, asteroid_kind)};
     save_asteroids();
     const std::vector<std::string> expected = {"one", "five", "Ceres", "vesta", "zero"};
     EXPECT_EQ(names_of(asteroid_table), expected);
@@ -132,10 +135,10 @@ TEST_F(OrbitCatalogueTest, AsteroidsSortByNumberUnnumberedLastThenName) {
 TEST_F(OrbitCatalogueTest, CometsSortByDesignationThenNameIgnoringCase) {
     comet_table = {make_record("c/2020 f3", "neowise"), make_record("C/2019 Y4", "atlas"),
                    make_record("C/2019 Y4", "Atlas B"), make_record("C/2019", "prefix"),
-                   make_record("", "no designation"), make_record("C/2019 Y4", "ATLAS A")};
+                   make_record("", "no designation"),   make_record("C/2019 Y4", "ATLAS A")};
     save_comets();
-    const std::vector<std::string> expected = {"no designation", "prefix", "atlas", "ATLAS A",
-                                               "Atlas B", "neowise"};
+    const std::vector<std::string> expected = {"no designation", "prefix",  "atlas",
+                                               "ATLAS A",        "Atlas B", "neowise"};
     EXPECT_EQ(names_of(comet_table), expected);
     EXPECT_EQ(names_of(records_in_file(read_file("comet.dat"))), expected);
     // Bytes above 0x7F compare unsigned: after every ASCII letter.
@@ -158,8 +161,8 @@ TEST_F(OrbitCatalogueTest, FailuresBeforeTheCountKeepTheTable) {
     save_asteroids();
     comet_table = {make_record("C/2020 F3", "NEOWISE")};
     const std::string cases[] = {
-        read_file("asteroid.dat"),       // another catalogue's tag
-        "COMETTABL",                     // shorter than the tag
+        read_file("asteroid.dat"),               // another catalogue's tag
+        "COMETTABL",                             // shorter than the tag
         header("COMETTABLE1", 0).substr(0, 13),  // count cut short
     };
     for (const auto& bytes : cases) {
@@ -183,13 +186,13 @@ TEST_F(OrbitCatalogueTest, FailuresAfterTheCountEmptyTheTable) {
     ASSERT_EQ(load_comets(), 0);
     EXPECT_EQ(comet_table.size(), 2u);
 
-    std::string too_long_name = header("COMETTABLE1", 1) + std::string(64, 'n') + '\0' + "D" + '\0' +
-                                std::string(85, '\0');
+    std::string too_long_name =
+        header("COMETTABLE1", 1) + std::string(64, 'n') + '\0' + "D" + '\0' + std::string(85, '\0');
     std::string too_long_designation =
         header("COMETTABLE1", 1) + "N" + '\0' + std::string(16, 'd') + '\0' + std::string(85, '\0');
     std::string huge_count = header("COMETTABLE1", 0xFFFFFFFF) + good.substr(15);
-    const std::string cases[] = {good.substr(0, good.size() - 1), good.substr(0, 20),
-                                 too_long_name, too_long_designation, huge_count};
+    const std::string cases[] = {good.substr(0, good.size() - 1), good.substr(0, 20), too_long_name,
+                                 too_long_designation, huge_count};
     for (const auto& bytes : cases) {
         comet_table = {make_record("X", "old")};
         write_file("comet.dat", bytes);
@@ -273,7 +276,8 @@ TEST_F(OrbitCatalogueTest, SurvivesTruncatedAndRandomFiles) {
             bytes[random() % bytes.size()] = static_cast<char>(random() & 0xFF);
         }
         if (round % 3 == 0) bytes.resize(random() % bytes.size());
-        if (round % 5 == 0) bytes = "COMETTABLE1" + bytes.substr(std::min<std::size_t>(11, bytes.size()));
+        if (round % 5 == 0)
+            bytes = "COMETTABLE1" + bytes.substr(std::min<std::size_t>(11, bytes.size()));
         write_file("comet.dat", bytes);
         const std::int32_t result = load_comets();
         ASSERT_TRUE(result == 0 || result == -1);

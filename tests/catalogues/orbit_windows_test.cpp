@@ -21,11 +21,11 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/comet_orbit.h"
-#include "text/decimal_text.h"
 #include "catalogues/orbit_editing.h"
 #include "platform/testing/fake_foreign_settings.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "test_data.h"
+#include "text/decimal_text.h"
 
 namespace {
 

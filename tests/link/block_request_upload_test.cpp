@@ -329,8 +329,7 @@ TEST_F(BlockRequestUploadTest, MissingSourceOrUnwritableLinkShowsNothing) {
     peer.turns = {request(0), request(1), mark('E') + "#"};
     for (const QString& source : {folder.filePath("none"), folder.path()}) {
         SCOPED_TRACE(source.toStdString());
-        EXPECT_FALSE(
-            download_local_file(source.toStdString(), "/d", {}, status, progress, false));
+        EXPECT_FALSE(download_local_file(source.toStdString(), "/d", {}, status, progress, false));
         EXPECT_TRUE(line().written.empty());
     }
     line().stall_writes = true;

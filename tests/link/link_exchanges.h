@@ -46,13 +46,14 @@ inline bool upload_local_file(Protocol protocol, const std::string& path,
 
 // Writes size bytes drawn from seed to "upload.bin" in folder; contents gets
 // the bytes. Gives the file's path.
-inline std::string write_random_upload(const QTemporaryDir& folder, std::size_t size,
-                                       unsigned seed, std::string& contents) {
+inline std::string write_random_upload(const QTemporaryDir& folder, std::size_t size, unsigned seed,
+                                       std::string& contents) {
     std::mt19937 random(seed);
     contents.resize(size);
     for (char& c : contents) c = static_cast<char>(random());
     const std::string path = folder.filePath("upload.bin").toStdString();
-    std::ofstream(path, std::ios::binary).write(contents.data(), static_cast<std::streamsize>(size));
+    std::ofstream(path, std::ios::binary)
+        .write(contents.data(), static_cast<std::streamsize>(size));
     return path;
 }
 

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_client_socket.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
 #include "platform/testing/scripted_dialogs.h"
 
@@ -114,7 +114,8 @@ TEST(FakeSocketTest, ConnectsAndDeliversOnlyWhilePumped) {
     std::string received;
     socket->OnRead = [&](ClientSocket& s) {
         std::string buf(static_cast<std::size_t>(s.ReceiveLength()), '\0');
-        buf.resize(static_cast<std::size_t>(s.ReceiveBuf(buf.data(), static_cast<int>(buf.size()))));
+        buf.resize(
+            static_cast<std::size_t>(s.ReceiveBuf(buf.data(), static_cast<int>(buf.size()))));
         received += buf;
     };
     socket->Address = "127.0.0.1";

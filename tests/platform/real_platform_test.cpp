@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -90,8 +90,9 @@ TEST(SettingsTest, FormValuesRoundTripAndSecretsHaveDefaults) {
     const struct {
         const char* stored;
         std::optional<bool> read;
-    } bools[] = {{"TRUE", true}, {"yes", true}, {"Y", true},     {"FALSE", false},
-                 {"no", false},  {"N", false},  {"maybe", std::nullopt}};
+    } bools[] = {{"TRUE", true},         {"yes", true}, {"Y", true},
+                 {"FALSE", false},       {"no", false}, {"N", false},
+                 {"maybe", std::nullopt}};
     for (const auto& b : bools) {
         write_form_setting("CheckBox1.Checked", b.stored);
         EXPECT_EQ(read_form_bool("CheckBox1.Checked"), b.read) << b.stored;
@@ -132,7 +133,7 @@ TEST(ForeignSettingsTest, ReadsNumbersAndTextsAndTellsWrongTypes) {
 }
 
 class PtyTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
         // Only the master stays open here: the port under test opens the slave by name.

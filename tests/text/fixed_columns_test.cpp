@@ -15,7 +15,9 @@ namespace {
 
 constexpr std::int32_t missing_int = std::numeric_limits<std::int32_t>::min();
 
-std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+std::uint64_t bits(double v) {
+    return std::bit_cast<std::uint64_t>(v);
+}
 
 // One field, its code, what the check says and what the parser stores.
 struct DoubleCase {
@@ -27,28 +29,17 @@ struct DoubleCase {
 
 TEST(FixedColumnsTest, FloatingPointCodes) {
     const DoubleCase cases[] = {
-        {"F6", " 1.5  ", true, 1.5},
-        {"F6", "-2.5e1", true, -25.0},
-        {"F6", "+3    ", true, 3.0},
-        {"F6", "      ", false, unset_value},
-        {"F6", "  x   ", false, unset_value},
-        {"F6", "1.5x  ", false, 1.5},
-        {"F6", "1 2   ", false, 1.0},
-        {"D6", " 0.25 ", true, 0.25},
-        {"D6", "      ", false, unset_value},
-        {"f6", "      ", true, unset_value},
-        {"f6", " 7    ", true, 7.0},
-        {"f6", " abc  ", false, unset_value},
-        {"d6", "      ", true, unset_value},
-        {"L6", "0.1   ", true, 0.1},
-        {"L6", "      ", false, unset_value},
-        {"l6", "      ", true, unset_value},
-        {"E6", "      ", false, 0.0},
-        {"E6", " 2.0  ", true, 2.0},
-        {"e6", "      ", true, 0.0},
-        {"M6", "      ", false, 0.0},
-        {"M6", "-0.5  ", true, -0.5},
-        {"m6", "      ", true, 0.0},
+        {"F6", " 1.5  ", true, 1.5},          {"F6", "-2.5e1", true, -25.0},
+        {"F6", "+3    ", true, 3.0},          {"F6", "      ", false, unset_value},
+        {"F6", "  x   ", false, unset_value}, {"F6", "1.5x  ", false, 1.5},
+        {"F6", "1 2   ", false, 1.0},         {"D6", " 0.25 ", true, 0.25},
+        {"D6", "      ", false, unset_value}, {"f6", "      ", true, unset_value},
+        {"f6", " 7    ", true, 7.0},          {"f6", " abc  ", false, unset_value},
+        {"d6", "      ", true, unset_value},  {"L6", "0.1   ", true, 0.1},
+        {"L6", "      ", false, unset_value}, {"l6", "      ", true, unset_value},
+        {"E6", "      ", false, 0.0},         {"E6", " 2.0  ", true, 2.0},
+        {"e6", "      ", true, 0.0},          {"M6", "      ", false, 0.0},
+        {"M6", "-0.5  ", true, -0.5},         {"m6", "      ", true, 0.0},
     };
     for (const auto& c : cases) {
         const char* table[] = {c.code, nullptr};
@@ -107,7 +98,10 @@ TEST(FixedColumnsTest, TextCodes) {
 
     const char* ascii_table[] = {"a3", "I1", nullptr};
     EXPECT_TRUE(check_fixed_columns("abc1", ascii_table));
-    EXPECT_FALSE(check_fixed_columns("a\xC3" "c1", ascii_table));
+    EXPECT_FALSE(
+        check_fixed_columns("a\xC3"
+                            "c1",
+                            ascii_table));
     // The 'a' field takes its place and ignores it: the int goes to the next.
     std::int32_t ignored = 5, value = 0;
     parse_fixed_columns("abc7", ascii_table, {&ignored, &value});

@@ -13,8 +13,8 @@ TEST(TrimTest, RemovesOnlyOuterBlanks) {
     const struct {
         std::string in, out;
     } cases[] = {
-        {"", ""},          {"   ", ""},       {" a b ", "a b"},   {"x\t", "x\t"},
-        {"\tx ", "\tx"},   {"ab", "ab"},      {"  a  b  ", "a  b"}, {"a\r\n ", "a\r\n"},
+        {"", ""},        {"   ", ""},  {" a b ", "a b"},     {"x\t", "x\t"},
+        {"\tx ", "\tx"}, {"ab", "ab"}, {"  a  b  ", "a  b"}, {"a\r\n ", "a\r\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(trim(c.in), c.out) << '"' << c.in << '"';
 }
@@ -53,12 +53,9 @@ TEST(StringBeforeAnyOfTest, TableOfCases) {
     const struct {
         std::string s, set, out;
     } cases[] = {
-        {"abc#def", "#", "abc"},
-        {"abc#def", "x", "abc#def"},
-        {"abc#def", "", "abc#def"},
-        {"#abc", "#", ""},
-        {"1.2.3\r\n#", "\r\n#", "1.2.3"},
-        {std::string("ab\0cd", 5), std::string("\0", 1), "ab"},
+        {"abc#def", "#", "abc"},          {"abc#def", "x", "abc#def"},
+        {"abc#def", "", "abc#def"},       {"#abc", "#", ""},
+        {"1.2.3\r\n#", "\r\n#", "1.2.3"}, {std::string("ab\0cd", 5), std::string("\0", 1), "ab"},
     };
     for (const auto& c : cases) EXPECT_EQ(string_before_any_of(c.s, c.set), c.out) << c.s;
 }
@@ -74,7 +71,8 @@ TEST(FormatDoubleTest, FollowsPrintf) {
 }
 
 TEST(IsNumberTextTest, AllSwitchesOn) {
-    for (const char* ok : {"12", " +12 ", "-12", "1.5", ".5", "5.", "1e5", "1.5E-3", " -2.5e+10 "}) {
+    for (const char* ok :
+         {"12", " +12 ", "-12", "1.5", ".5", "5.", "1e5", "1.5E-3", " -2.5e+10 "}) {
         EXPECT_TRUE(is_number_text(ok, static_cast<std::uint32_t>(std::string(ok).size()), true,
                                    true, true, true))
             << ok;
@@ -92,10 +90,10 @@ TEST(IsNumberTextTest, SwitchesRestrictTheForm) {
         const char* text;
         bool sign, minus, point, exponent, expected;
     } cases[] = {
-        {"+12", false, false, true, true, false}, {"-12", false, true, true, true, false},
-        {"+12", true, false, true, true, true},   {"-12", true, false, true, true, false},
-        {"12", true, true, false, true, true},    {"1.5", true, true, false, true, false},
-        {"5.", true, true, false, true, false},   {"1e5", true, true, true, false, false},
+        {"+12", false, false, true, true, false},   {"-12", false, true, true, true, false},
+        {"+12", true, false, true, true, true},     {"-12", true, false, true, true, false},
+        {"12", true, true, false, true, true},      {"1.5", true, true, false, true, false},
+        {"5.", true, true, false, true, false},     {"1e5", true, true, true, false, false},
         {"1.5e-3", false, false, true, true, true}, {"-1.5", false, false, true, true, false},
     };
     for (const auto& c : cases) {
