@@ -18,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "link/Comutil.h"
@@ -52,6 +53,50 @@ class PumpingProgress final : public ProgressUpdate {
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
+
+// Passes every report on to the main window's status line and adds up the
+// time it takes there (setting and repainting the text).
+class TimedStatus final : public TextReceiver {
+  public:
+    explicit TimedStatus(TextReceiver& window) : window(window) {}
+    void SetColor(TColor color) override {
+        const auto start = Clock::now();
+        window.SetColor(color);
+        seconds += seconds_since(start);
+    }
+    void SetText(std::string text) override {
+        const auto start = Clock::now();
+        window.SetText(std::move(text));
+        seconds += seconds_since(start);
+        ++texts;
+    }
+    void Clear() override { window.Clear(); }
+
+    double seconds = 0;
+    std::size_t texts = 0;
+
+  private:
+    TextReceiver& window;
+};
+
+// The same for the main window's progress bar, whose report also pumps.
+class TimedProgress final : public ProgressUpdate {
+  public:
+    explicit TimedProgress(ProgressUpdate& window) : window(window) {}
+    void Update(double current_fraction, double kib_done, double kib_total) override {
+        const auto start = Clock::now();
+        window.Update(current_fraction, kib_done, kib_total);
+        seconds += seconds_since(start);
+    }
+    std::string ProgressText(double current_fraction, double kib_done, double kib_total) override {
+        return window.ProgressText(current_fraction, kib_done, kib_total);
+    }
+
+    double seconds = 0;
+
+  private:
+    ProgressUpdate& window;
+};
 
 std::string write_random_file(const QTemporaryDir& folder, std::size_t size) {
     std::mt19937 random(42);
@@ -188,6 +233,8 @@ bool bench_stream_over_loopback(const QTemporaryDir& folder) {
         return false;
     }
     report("stream, loopback", size, seconds, 1024.0 * 1000.0);
+    std::printf("  per piece: %.1f us in all\n",
+                1e6 * seconds / static_cast<double>((size + 1023) / 1024));
     return true;
 }
 
@@ -199,11 +246,13 @@ bool bench_stream_through_window(const QTemporaryDir& folder) {
     Form1 = &form;
     form.show();
     form.PageControl1->setCurrentIndex(4);
-    progress_gauge->total = static_cast<double>(size) / 1024.0;
-    progress_gauge->base = 0.0;
-    progress_gauge->step = 1.0;
+    TimedStatus status(*status_receiver);
+    TimedProgress progress(*progress_gauge);
+    progress.total = static_cast<double>(size) / 1024.0;
+    progress.base = 0.0;
+    progress.step = 1.0;
     const auto start = Clock::now();
-    const bool ok = downnef_local_file(path, "/window.bin", {}, *status_receiver, *progress_gauge);
+    const bool ok = downnef_local_file(path, "/window.bin", {}, status, progress);
     const double seconds = seconds_since(start);
     Form1 = nullptr;
     if (!ok) {
@@ -211,6 +260,12 @@ bool bench_stream_through_window(const QTemporaryDir& folder) {
         return false;
     }
     report("stream through the window, loopback", size, seconds, 1024.0 * 1000.0);
+    const double pieces = static_cast<double>((size + 1023) / 1024);
+    std::printf(
+        "  per piece: %.1f us in all, of which %.1f us in the status line (%zu texts set) and "
+        "%.1f us in the progress bar and its pump\n",
+        1e6 * seconds / pieces, 1e6 * status.seconds / pieces, status.texts,
+        1e6 * progress.seconds / pieces);
     return true;
 }
 
