@@ -20,16 +20,16 @@
 #include "platform/file_time.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
+#include "text/text_helpers.h"
 #include "timedata/utc_bin.h"
+#include "timedata/utc_form.h"
 #include "update/FactoryAuth.h"
 #include "update/FactoryConf.h"
-#include "timedata/utc_form.h"
 #include "update/cabling_picture.h"
 #include "update/close_query_form.h"
 #include "update/low_level_update.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
-#include "text/text_helpers.h"
 
 namespace {
 
