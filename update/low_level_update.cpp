@@ -135,6 +135,12 @@ class low_level_run {
         while (platform::tick_count() - start < ms) platform::sleep_ms(spacing_check_ms);
     }
 
+    // A peer that never stops sending keeps a read going only up to the limit.
+    bool read_before_limit(std::uint32_t start, std::uint8_t& byte) {
+        return platform::tick_count() - start <= search_limit_ms &&
+               read_byte_timeout(byte, command_timeout_ms);
+    }
+
     void show_progress(double current) {
         progress_.current = current;
         progress_.Update(current, progress_.total * current, progress_.total);
@@ -230,7 +236,7 @@ class low_level_run {
         for (;;) {
             if (!link_open_) open(start_bps, low_level_tcp_port);
             const std::uint32_t attempt_start = platform::tick_count();
-            if (link_open_ && unlocked(unlock, collected)) return true;
+            if (link_open_ && unlocked(unlock, start, collected)) return true;
             if (platform::tick_count() - start > search_limit_ms) {
                 if (link_open_) close();
                 return false;
@@ -244,11 +250,11 @@ class low_level_run {
         }
     }
 
-    bool unlocked(const std::string& unlock, std::string& collected) {
+    bool unlocked(const std::string& unlock, std::uint32_t start, std::string& collected) {
         send_text(unlock.c_str(), command_timeout_ms);
         platform::sleep_ms(after_access_code_ms);
         std::uint8_t byte = 0;
-        while (read_byte_timeout(byte, command_timeout_ms)) {
+        while (read_before_limit(start, byte)) {
             if (byte == ':') {
                 collected.clear();
             } else if (byte == '#') {
@@ -334,7 +340,7 @@ class low_level_run {
                 send_text("#\x06", command_timeout_ms);
                 platform::sleep_ms(after_probe_ms);
                 std::uint8_t byte = 0;
-                while (!found && read_byte_timeout(byte, command_timeout_ms)) {
+                while (!found && read_before_limit(start, byte)) {
                     found = byte == 'A' || byte == 'L' || byte == 'P';
                 }
                 close();

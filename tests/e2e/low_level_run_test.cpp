@@ -393,6 +393,76 @@ INSTANTIATE_TEST_SUITE_P(Programs, DeafProgramTest,
                                            DeafCase{"OffOnRs232", true, false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct ChatterCase {
+    const char* name;
+    bool serial;
+    bool after_reboot;  // the chatter meets the reconnection, else the channel search
+    const char* noise;  // repeated, one byte a millisecond, while the link is open
+};
+
+class ChatteringPeerTest : public LowLevelRunTest,
+                           public ::testing::WithParamInterface<ChatterCase> {};
+
+// A peer that never stops sending, but never the awaited answer, ends the
+// search or the reconnection at its two-minute limit.
+TEST_P(ChatteringPeerTest, EndlessWrongBytesEndAtTheTwoMinuteLimit) {
+    const ChatterCase& c = GetParam();
+    write_package();
+    sim::ControllerOptions options;
+    options.low_level_window_ms = c.after_reboot ? 60000 : 200000;
+    options.faults.silent_low_level = !c.after_reboot;
+    options.probe_answer = '?';
+    start_low_level_box(options);
+    start_window();
+    if (c.serial)
+        choose_serial(7);
+    else
+        choose_lan();
+    tick(true);
+    const int reboot_hook = watch_reboot();
+    // Ten minutes of noise at most, so that a run that reads on regardless ends too.
+    const std::uint32_t chatter_until = clock.tick_count() + 600000;
+    const std::string noise = c.noise;
+    std::size_t next = 0;
+    const int chatter_hook = clock.add_time_hook([&] {
+        if (clock.tick_count() >= chatter_until || (c.after_reboot && reboot_at_ == 0)) return;
+        const std::uint8_t byte = static_cast<std::uint8_t>(noise[next++ % noise.size()]);
+        if (c.serial) {
+            platform::testing::FakeSerialLine& line = serial.line(device);
+            if (line.held && line.to_program.empty()) line.feed_byte(byte);
+        } else if (auto* socket = dynamic_cast<platform::testing::FakeClientSocket*>(
+                       form->ClientSocket1.get());
+                   socket != nullptr && socket->Active() && socket->peer()) {
+            socket->peer()->send(std::string(1, static_cast<char>(byte)));
+        }
+    });
+    const std::uint32_t took = timed_update_now();
+    const std::uint32_t ended_at = clock.tick_count();
+    clock.remove_hook(chatter_hook);
+    clock.remove_hook(reboot_hook);
+
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_TRUE(buttons_enabled());
+    EXPECT_FALSE(exit_allowed);
+    if (!c.after_reboot) {
+        expect_failed_with(search_failure);
+        EXPECT_LT(took, 120000U + 5050U + 400U + 500U);
+        return;
+    }
+    EXPECT_EQ(status->shown.back(), std::make_pair(black, rebooting));
+    ASSERT_GT(reboot_at_, 0U);
+    EXPECT_GT(ended_at - reboot_at_, 120000U);
+    EXPECT_LT(ended_at - reboot_at_, 120000U + 10000U + 5500U + 4000U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, ChatteringPeerTest,
+                         ::testing::Values(ChatterCase{"SearchOnRs232", true, false, "EM0#"},
+                                           ChatterCase{"SearchOverLan", false, false, "x"},
+                                           ChatterCase{"ReconnectionOnRs232", true, true, "?"},
+                                           ChatterCase{"ReconnectionOverLan", false, true,
+                                                       "\x15#"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(LowLevelRunTest, MountSwitchedOnLaterIsFoundByALaterAttempt) {
     write_package();
     sim::ControllerOptions options;
