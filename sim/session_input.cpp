@@ -82,7 +82,10 @@ void SessionInput::dispatch(Session& s, const std::string& full) {
     const std::string verb = full.substr(lead + (full[lead] == ':' ? 1 : 0),
                                          full.size() - lead - (full[lead] == ':' ? 2 : 1));
     std::string shown = full;
-    if (starts_with(verb, "downlem")) {
+    if (verb == p_.options.access_code) {
+        // The access code itself is never written down.
+        shown = full.substr(0, lead + 1) + "[access code]#";
+    } else if (starts_with(verb, "downlem")) {
         // The chunk itself is summarised; the path stays readable.
         const std::size_t comma = full.rfind(',');
         if (comma != std::string::npos) {

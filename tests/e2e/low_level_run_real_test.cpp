@@ -65,7 +65,7 @@ TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
     box.stop();
 
     const auto commands = box.transcript_commands();
-    EXPECT_TRUE(has(commands, ":" + platform::low_level_access_code() + "#"));
+    EXPECT_TRUE(has(commands, ":[access code]#"));
     EXPECT_TRUE(has(commands, ":GVN#"));
     EXPECT_EQ(has(commands, ":SB0#"), serial);
     EXPECT_EQ(has(commands, ":system0init 4#"), !serial);
@@ -75,6 +75,9 @@ TEST_P(RealLowLevelRun, FirmwareAndCometsArriveAndTheControllerComesBack) {
     EXPECT_TRUE(has(commands, "#:system0shutdown -r now#"));
     EXPECT_TRUE(has(commands, "#\\x06"));
     const auto lines = box.transcript_lines();
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find(platform::low_level_access_code()), std::string::npos);
+    }
     const auto running_new = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
         return l.find("running /belvekem/belvekem 2.15.0") != std::string::npos;
     });

@@ -150,7 +150,7 @@ TEST_F(LowLevelRunTest, LanRunSendsTheFirmwareRebootsAndFindsTheController) {
     // The low-level program on 3493, then the controller program on 3490.
     const auto low_level = commands_on(Channel::LowLevel);
     ASSERT_GE(low_level.size(), 4U);
-    EXPECT_EQ(low_level[0], ":" + platform::low_level_access_code() + "#");
+    EXPECT_EQ(low_level[0], ":[access code]#");
     EXPECT_EQ(low_level[1], ":GVN#");
     EXPECT_EQ(low_level[2], ":system0init 4#");
     EXPECT_EQ(low_level[3], "#:GVZ#");
@@ -381,7 +381,9 @@ TEST_P(DeafProgramTest, SearchEndsAfterTwoMinutesWithButtonsEnabled) {
     EXPECT_EQ(count(":SB0#"), 0);
     EXPECT_EQ(event("low-level program entered"), c.silent);
     // Every attempt sent the access code and ":GVN#" again.
-    EXPECT_EQ(count(":" + platform::low_level_access_code() + "#") > 1, !c.off);
+    const std::string access =
+        c.wrong_code ? ":" + platform::low_level_access_code() + "#" : ":[access code]#";
+    EXPECT_EQ(count(access) > 1, !c.off);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DeafProgramTest,

@@ -84,4 +84,25 @@ TEST_F(LowLevel, LowLevelProgramOverTheLanAndItsWindow) {
     EXPECT_FALSE(low_again.connect(address, 3493, 500));
 }
 
+TEST_F(LowLevel, AccessCodeIsNeverWrittenDown) {
+    sim::ControllerOptions o;
+    o.low_level_window_ms = 30000;
+    start(o);
+    const std::string code = platform::low_level_access_code();
+    ASSERT_TRUE(line.open("ttyS0", 9600));
+    line.write(":" + code + "#:GVN#");
+    EXPECT_EQ(line.read_until('#', 5000), "EM1#");
+    SocketClient low;
+    ASSERT_TRUE(low.connect(address, 3493));
+    low.write("#:" + code + "#:GVN#");
+    EXPECT_EQ(low.read_until('#', 5000), "EM1#");
+
+    for (const auto& e : box->transcript().entries()) {
+        EXPECT_EQ(e.bytes.find(code), std::string::npos) << sim::channel_name(e.channel);
+    }
+    EXPECT_EQ(box->transcript().count(":[access code]#"), 1);
+    EXPECT_EQ(box->transcript().count("#:[access code]#"), 1);
+    EXPECT_EQ(box->transcript().count(":GVN#"), 2);
+}
+
 }  // namespace
