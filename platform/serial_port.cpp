@@ -57,15 +57,15 @@ class QtSerialPort final : public SerialPort {
         if (!port_.isOpen()) return false;
         if (port_.bytesAvailable() == 0) port_.waitForReadyRead(read_wait_ms(timeouts_));
         char c = 0;
-        if (!port_.getChar(&c)) return false;
+        if (!port_.getChar(&c)) return failed();
         byte = static_cast<std::uint8_t>(c);
         return true;
     }
     bool write_byte(std::uint8_t byte) override {
         if (!port_.isOpen()) return false;
-        if (!port_.putChar(static_cast<char>(byte))) return false;
+        if (!port_.putChar(static_cast<char>(byte))) return failed();
         while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(write_wait_ms(timeouts_))) return false;
+            if (!port_.waitForBytesWritten(write_wait_ms(timeouts_))) return failed();
         }
         return true;
     }
@@ -73,6 +73,19 @@ class QtSerialPort final : public SerialPort {
     bool is_open() const override { return port_.isOpen(); }
 
   private:
+    // A device that went away (an unplugged USB adapter, a hung-up line)
+    // fails every read and write at once while the port still counts as open;
+    // closing it tells the caller, which then waits as on a silent port and
+    // can open the port again. A plain time-out leaves the port open.
+    bool failed() {
+        const QSerialPort::SerialPortError error = port_.error();
+        if (error == QSerialPort::ReadError || error == QSerialPort::WriteError ||
+            error == QSerialPort::ResourceError) {
+            port_.close();
+        }
+        return false;
+    }
+
     QSerialPort port_;
     SerialTimeouts timeouts_;
 };

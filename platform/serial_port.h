@@ -43,6 +43,7 @@ class SerialPort {
     // One byte written within the write time-out.
     virtual bool write_byte(std::uint8_t byte) = 0;
     virtual void close() = 0;
+    // False also after a read or write found the device gone, which closes it.
     virtual bool is_open() const = 0;
 };
 

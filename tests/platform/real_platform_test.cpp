@@ -181,6 +181,31 @@ TEST_F(PtyTest, OpensExclusivelyReadsWithinTheTimeOutAndWrites) {
     EXPECT_TRUE(make_serial_port()->open(name_)) << "closed port is free again";
 }
 
+// An adapter unplugged while the port is open: every read and write then
+// fails at once, and a port that still counted as open would make the link's
+// waits spin instead of waiting and opening the port again.
+TEST_F(PtyTest, ALineThatGoesAwayClosesThePort) {
+    for (const bool reading : {true, false}) {
+        SCOPED_TRACE(reading ? "read" : "write");
+        if (!reading) {
+            ASSERT_EQ(openpty(&master_, &slave_, name_, nullptr, nullptr), 0);
+            ::close(slave_);
+        }
+        auto port = make_serial_port();
+        ASSERT_TRUE(port->open(name_));
+        ASSERT_TRUE(port->set_line(9600));
+        SerialTimeouts t;
+        t.read_total_constant = 2000;
+        t.write_total_constant = 2000;
+        ASSERT_TRUE(port->set_timeouts(t));
+        ::close(master_);
+        master_ = -1;
+        std::uint8_t b = 0;
+        EXPECT_FALSE(reading ? port->read_byte(b) : port->write_byte('#'));
+        EXPECT_FALSE(port->is_open());
+    }
+}
+
 TEST(SerialTest, MissingDeviceIsRefused) {
     auto port = make_serial_port();
     EXPECT_FALSE(port->open("/dev/zanter-no-such-port"));
