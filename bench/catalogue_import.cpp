@@ -19,7 +19,7 @@
 #include "bench/measure.h"
 #include "catalogues/mpc_import.h"
 #include "catalogues/orbit_catalogue.h"
-#include "catalogues/satellites_form.h"
+#include "catalogues/satellite_catalogue.h"
 #include "platform/dialogs.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/orbit_catalogue.h"
 #include "catalogues/orbit_editing.h"
-#include "catalogues/orbit_window_parts.h"
+#include "catalogues/owner_data_list.h"
 
 namespace {
 

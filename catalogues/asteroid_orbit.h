@@ -1,26 +1,15 @@
 #pragma once
-// The asteroid edit dialog: as the comet dialog, with the designation
-// ("Number") and the semi-major axis itself in place of q.
+// The asteroid edit dialog: the designation ("Number") in Edit11, and the
+// semi-major axis itself in Edit2. Its member element and its handlers
+// (FormActivate, Button1Click) are the edit dialog's.
 
-#include <QDialog>
-
-#include "catalogues/orbit_catalogue.h"
+#include "catalogues/orbit_edit_dialog.h"
 #include "ui_asteroid_orbit.h"
 
-class TAsteroidOrbit final : public QDialog, public Ui::TAsteroidOrbit {
+class TAsteroidOrbit final : public OrbitEditDialog, public Ui::TAsteroidOrbit {
     Q_OBJECT
   public:
     explicit TAsteroidOrbit(QWidget* parent = nullptr);
-
-    ORBIT_element* element = nullptr;
-
-    // Fills the boxes from element.
-    void FormActivate();
-    // "OK": element takes the boxes' values, then the dialog closes with OK.
-    void Button1Click();
-
-  protected:
-    void showEvent(QShowEvent* e) override;
 };
 
 extern TAsteroidOrbit* AsteroidOrbit;

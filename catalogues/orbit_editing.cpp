@@ -49,11 +49,23 @@ void set_record_text(char* field, std::size_t size, const std::string& text) {
     std::memset(field + n, 0, size - n);
 }
 
+namespace {
+
+// Fields read from a file always end in a NUL, but a record is never read past its field.
+template <std::size_t N>
+std::string field_text(const char (&field)[N]) {
+    return std::string(field, strnlen(field, N));
+}
+
+}  // namespace
+
+std::string comet_row_caption(const ORBIT_element& r) {
+    return field_text(r.name);
+}
+
 std::string asteroid_row_caption(const ORBIT_element& r) {
-    // Fields read from a file always end in a NUL, but a record is never read past its field.
-    const std::string designation(r.designation, strnlen(r.designation, sizeof r.designation));
-    const std::string name(r.name, strnlen(r.name, sizeof r.name));
-    return (designation.empty() ? "..." : designation) + "   " + name;
+    const std::string designation = field_text(r.designation);
+    return (designation.empty() ? "..." : designation) + "   " + field_text(r.name);
 }
 
 std::optional<std::string> orinda_table_path(const char* table) {

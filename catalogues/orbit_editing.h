@@ -54,6 +54,8 @@ double semi_major_axis_for(double q, double e);
 // characters and ended by a NUL.
 void set_record_text(char* field, std::size_t size, const std::string& text);
 
+// The comet list's row: the name.
+std::string comet_row_caption(const ORBIT_element& r);
 // The asteroid list's row: the designation ("..." when empty), three blanks,
 // the name.
 std::string asteroid_row_caption(const ORBIT_element& r);

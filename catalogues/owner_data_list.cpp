@@ -1,6 +1,11 @@
 #include "catalogues/owner_data_list.h"
 
+#include <algorithm>
 #include <utility>
+
+#include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QPalette>
 
 OwnerDataList::OwnerDataList(QStringList column_titles, RowTexts row_texts, QObject* parent)
     : QAbstractTableModel(parent),
@@ -19,10 +24,10 @@ QVariant OwnerDataList::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     ListItemTexts item;
     row_texts_(index.row(), item);
-    if (index.column() == 0) return QString::fromStdString(item.caption);
-    const auto sub_item = static_cast<std::size_t>(index.column() - 1);
+    if (index.column() == 0) return item.caption;
+    const qsizetype sub_item = index.column() - 1;
     if (sub_item >= item.sub_items.size()) return QString();
-    return QString::fromStdString(item.sub_items[sub_item]);
+    return item.sub_items[sub_item];
 }
 
 QVariant OwnerDataList::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -31,17 +36,43 @@ QVariant OwnerDataList::headerData(int section, Qt::Orientation orientation, int
     return column_titles_[section];
 }
 
-void OwnerDataList::set_row_count(int count) {
-    if (count == row_count_) {
-        repaint();
+void OwnerDataList::refresh(int count) {
+    count = std::max(count, 0);
+    if (count != row_count_) {
+        beginResetModel();
+        row_count_ = count;
+        endResetModel();
         return;
     }
-    beginResetModel();
-    row_count_ = count;
-    endResetModel();
-}
-
-void OwnerDataList::repaint() {
     if (row_count_ == 0) return;
     emit dataChanged(index(0, 0), index(row_count_ - 1, columnCount() - 1), {Qt::DisplayRole});
+}
+
+void OwnerDataList::show_in(QAbstractItemView* view) {
+    view->setModel(this);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    for (const auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+        palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+    }
+    view->setPalette(palette);
+}
+
+std::optional<int> first_selected_row(const QAbstractItemView* view) {
+    std::optional<int> first;
+    for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+        if (!first || range.top() < *first) first = range.top();
+    }
+    return first;
+}
+
+std::vector<bool> selected_rows(const QAbstractItemView* view, std::size_t count) {
+    std::vector<bool> selected(count, false);
+    const auto rows = static_cast<int>(count);
+    for (const QItemSelectionRange& range : view->selectionModel()->selection()) {
+        for (int r = std::max(range.top(), 0); r <= range.bottom() && r < rows; ++r) {
+            selected[static_cast<std::size_t>(r)] = true;
+        }
+    }
+    return selected;
 }

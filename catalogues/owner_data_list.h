@@ -1,20 +1,27 @@
 #pragma once
-// A list model that holds only a row count and asks its owner for a row's
-// texts when the view draws that row, so that a list of tens of thousands of
-// records never copies them.
+// The list model of the three catalogue windows. It holds only a row count
+// and asks its window for a row's texts when the view draws that row, so that
+// a list of tens of thousands of records never copies them. Every change of a
+// list, whatever its cause (a load, an edit, an import, a deletion, a new sort
+// order), ends in refresh(): what becomes of the selection across a change is
+// decided there and nowhere else.
 
+#include <cstddef>
 #include <functional>
-#include <string>
+#include <optional>
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QString>
 #include <QStringList>
+
+class QAbstractItemView;
 
 // The texts of one row: the caption (first column) and the sub-items (the
 // further columns, in order).
 struct ListItemTexts {
-    std::string caption;
-    std::vector<std::string> sub_items;
+    QString caption;
+    QStringList sub_items;
 };
 
 class OwnerDataList final : public QAbstractTableModel {
@@ -22,6 +29,7 @@ class OwnerDataList final : public QAbstractTableModel {
   public:
     using RowTexts = std::function<void(int row, ListItemTexts& item)>;
 
+    // One column per title; a list without headers gives one empty title.
     OwnerDataList(QStringList column_titles, RowTexts row_texts, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -29,14 +37,24 @@ class OwnerDataList final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // A new count drops the view's rows and selection; the same count only
-    // redraws them, so that the selection stays.
-    void set_row_count(int count);
-    // Every visible row asks for its texts again.
-    void repaint();
+    // Sets the row count and has every row ask for its texts again. A new
+    // count drops the view's rows and its selection: the rows that were
+    // selected may hold other records now. The same count keeps the selection.
+    void refresh(int count);
+
+    // Makes this the model of view, drawn in the menu colour, with the
+    // selection as visible without the focus as with it.
+    void show_in(QAbstractItemView* view);
 
   private:
     QStringList column_titles_;
     RowTexts row_texts_;
     int row_count_ = 0;
 };
+
+// The lowest selected row of view; nothing without a selection.
+std::optional<int> first_selected_row(const QAbstractItemView* view);
+// Whether each of the first count rows of view is selected. One pass over the
+// selection's ranges: asking row by row would walk every range for each of
+// tens of thousands of rows.
+std::vector<bool> selected_rows(const QAbstractItemView* view, std::size_t count);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "catalogues/orbit_catalogue.h"
-#include "catalogues/satellites_form.h"
+#include "catalogues/satellite_catalogue.h"
 #include "work_folder_test.h"
 
 class CatalogueFolderTest : public WorkFolderTest {

@@ -77,16 +77,19 @@ TEST(OrbitEditingTest, RecordTextsAreCutToTheirFields) {
     for (std::size_t i = 5; i < sizeof r.name; ++i) EXPECT_EQ(r.name[i], '\0');
 }
 
-TEST(OrbitEditingTest, AsteroidRowCaption) {
+TEST(OrbitEditingTest, RowCaptions) {
     ORBIT_element r;
     set_record_text(r.designation, sizeof r.designation, "1");
     set_record_text(r.name, sizeof r.name, "Ceres");
     EXPECT_EQ(asteroid_row_caption(r), "1   Ceres");
+    EXPECT_EQ(comet_row_caption(r), "Ceres");
     set_record_text(r.designation, sizeof r.designation, "");
     EXPECT_EQ(asteroid_row_caption(r), "...   Ceres");
-    // A designation field without its NUL is never read past.
+    // A field without its NUL is never read past.
     std::memset(r.designation, 'D', sizeof r.designation);
     EXPECT_EQ(asteroid_row_caption(r), std::string(16, 'D') + "   Ceres");
+    std::memset(r.name, 'N', sizeof r.name);
+    EXPECT_EQ(comet_row_caption(r), std::string(64, 'N'));
 }
 
 TEST(OrbitEditingTest, ImportFailureTexts) {

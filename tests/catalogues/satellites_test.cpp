@@ -1,4 +1,4 @@
-#include "catalogues/satellites_form.h"
+#include "catalogues/satellite_catalogue.h"
 
 #include <gtest/gtest.h>
 

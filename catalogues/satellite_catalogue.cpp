@@ -1,0 +1,303 @@
+#include "satellite_catalogue.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string_view>
+
+#include "catalogues/safe_save.h"
+#include "platform/file_info.h"
+#include "text/decimal_text.h"
+#include "text/text_helpers.h"
+
+std::vector<TLE_element> satellites_catalogue;
+std::vector<std::int32_t> satellites_index;
+std::int32_t satellites_sort_column = 0;
+bool satellites_sort_ascending = true;
+
+namespace {
+
+constexpr std::size_t tle_line_length = 69;
+constexpr std::size_t line1_blanks[] = {1, 8, 17, 32, 43, 52, 61, 63};
+constexpr std::size_t line2_blanks[] = {1, 7, 16, 25, 33, 42, 51};
+
+template <std::size_t N>
+bool has_shape(const std::string& line, char first, const std::size_t (&blanks)[N]) {
+    if (line.size() < tle_line_length || line[0] != first) return false;
+    return std::all_of(std::begin(blanks), std::end(blanks),
+                       [&](std::size_t i) { return line[i] == ' '; });
+}
+
+// Byte order as unsigned bytes, a prefix first (std::string compares chars
+// through char_traits<char>, which is unsigned-byte order too).
+bool key_less(const std::string& a, const std::string& b) {
+    return a < b;
+}
+
+std::string name_key(std::int32_t position) {
+    return trim(satellites_catalogue[static_cast<std::size_t>(position)].name);
+}
+
+std::string catalog_key(std::int32_t position) {
+    return tle_catalog_number(satellites_catalogue[static_cast<std::size_t>(position)]);
+}
+
+std::string international_id_key(std::int32_t position) {
+    return tle_international_id(satellites_catalogue[static_cast<std::size_t>(position)]);
+}
+
+enum class LineRead { line, empty, end };
+
+// One line of an element-set file, without its CR LF or LF. A last line
+// without a line end counts like the others.
+LineRead read_tle_line(std::istream& in, std::string& line) {
+    if (!std::getline(in, line)) return LineRead::end;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line.empty() ? LineRead::empty : LineRead::line;
+}
+
+enum class SetResult { read, end, malformed };
+
+// The next line of a set that has begun. A set cut by the end of the file is
+// dropped; one cut by an empty line is a damaged file, not the end of the data.
+SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const std::string&)) {
+    switch (read_tle_line(in, line)) {
+        case LineRead::end:
+            return SetResult::end;
+        case LineRead::empty:
+            return SetResult::malformed;
+        case LineRead::line:
+            break;
+    }
+    return shape(line) ? SetResult::read : SetResult::malformed;
+}
+
+SetResult read_set(std::istream& in, TLE_element& set) {
+    std::string first;
+    LineRead first_read;
+    // Empty lines between sets are passed over: some files separate their
+    // sets or end with one.
+    do {
+        first_read = read_tle_line(in, first);
+    } while (first_read == LineRead::empty);
+    if (first_read == LineRead::end) return SetResult::end;
+    if (is_tle_line1(first)) {
+        set.line1 = std::move(first);
+        const SetResult line2 = read_set_line(in, set.line2, is_tle_line2);
+        if (line2 == SetResult::read) set.name = tle_international_id(set);
+        return line2;
+    }
+    if (!tle_line_not_blank(first)) return SetResult::malformed;
+    set.name = std::move(first);
+    const SetResult line1 = read_set_line(in, set.line1, is_tle_line1);
+    if (line1 != SetResult::read) return line1;
+    return read_set_line(in, set.line2, is_tle_line2);
+}
+
+// What tells one satellite from another: its designator, and for an object
+// that has none (blank designator columns, all read as 2000-000) its
+// catalogue number as well.
+struct SetIdentity {
+    std::string designator;
+    std::string number;
+};
+
+bool designator_columns_blank(const std::string& line1) {
+    return line1.size() >= 17 && line1.compare(9, 8, "        ") == 0;
+}
+
+SetIdentity identity_of(const TLE_element& e) {
+    SetIdentity id{tle_international_id(e), {}};
+    if (designator_columns_blank(e.line1)) id.number = tle_catalog_number(e);
+    return id;
+}
+
+bool identity_less(const SetIdentity& a, const SetIdentity& b) {
+    if (a.designator != b.designator) return key_less(a.designator, b.designator);
+    return key_less(a.number, b.number);
+}
+
+bool identity_equal(const SetIdentity& a, const SetIdentity& b) {
+    return a.designator == b.designator && a.number == b.number;
+}
+
+struct KeyedSet {
+    SetIdentity key;
+    TLE_element set;
+};
+
+// The file's sets in ascending designator order, one per satellite, the
+// later set of the file winning.
+std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
+    std::vector<KeyedSet> keyed;
+    keyed.reserve(sets.size());
+    for (TLE_element& s : sets) keyed.push_back({identity_of(s), std::move(s)});
+    std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedSet& a, const KeyedSet& b) {
+        return identity_less(a.key, b.key);
+    });
+    std::vector<KeyedSet> unique;
+    unique.reserve(keyed.size());
+    for (KeyedSet& k : keyed) {
+        if (!unique.empty() && identity_equal(unique.back().key, k.key)) {
+            unique.back() = std::move(k);
+        } else {
+            unique.push_back(std::move(k));
+        }
+    }
+    return unique;
+}
+
+// Merges ordered sets into the ordered catalogue in one pass, as inserting
+// each at its lower bound would, without moving the tail for every insert.
+void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
+    std::vector<TLE_element> merged;
+    merged.reserve(satellites_catalogue.size() + (update_only ? 0 : sets.size()));
+    auto next_set = sets.begin();
+    for (TLE_element& record : satellites_catalogue) {
+        const SetIdentity key = identity_of(record);
+        for (; next_set != sets.end() && identity_less(next_set->key, key); ++next_set) {
+            if (!update_only) merged.push_back(std::move(next_set->set));
+        }
+        if (next_set != sets.end() && identity_equal(next_set->key, key)) {
+            merged.push_back(std::move(next_set->set));
+            ++next_set;
+        } else {
+            merged.push_back(std::move(record));
+        }
+    }
+    for (; next_set != sets.end(); ++next_set) {
+        if (!update_only) merged.push_back(std::move(next_set->set));
+    }
+    satellites_catalogue = std::move(merged);
+}
+
+}  // namespace
+
+bool tle_line_not_blank(const std::string& line) {
+    return !trim(line).empty();
+}
+
+bool is_tle_line1(const std::string& line) {
+    return has_shape(line, '1', line1_blanks);
+}
+
+bool is_tle_line2(const std::string& line) {
+    return has_shape(line, '2', line2_blanks);
+}
+
+std::string tle_international_id(const TLE_element& e) {
+    if (e.line1.size() < 17) return {};
+    const std::string_view line(e.line1);
+    const std::int32_t y = decimal_int(line.substr(9, 2));
+    const std::int32_t n = decimal_int(line.substr(11, 3));
+    const std::int32_t year = y >= 57 ? y + 1900 : y + 2000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%03d", year, n);
+    return trim(text + e.line1.substr(14, 3));
+}
+
+std::string tle_catalog_number(const TLE_element& e) {
+    if (e.line1.size() < 7) return {};
+    return trim(e.line1.substr(2, 5));
+}
+
+bool less_international_id(const TLE_element& a, const TLE_element& b) {
+    return identity_less(identity_of(a), identity_of(b));
+}
+
+bool equal_international_id(const TLE_element& a, const TLE_element& b) {
+    return identity_equal(identity_of(a), identity_of(b));
+}
+
+bool is_empty_element(const TLE_element& e) {
+    return e.name.empty() && e.line1.empty() && e.line2.empty();
+}
+
+void clear_satellites() {
+    satellites_catalogue.clear();
+    satellites_catalogue.shrink_to_fit();
+    sort_satellites_index();
+}
+
+void remove_empty_elements() {
+    std::erase_if(satellites_catalogue, is_empty_element);
+    satellites_catalogue.shrink_to_fit();
+    sort_satellites_index();
+}
+
+void save_satellites_file() {
+    save_file_replacing(satellites_file_name, [](std::ostream& out) {
+        for (const TLE_element& e : satellites_catalogue) {
+            out << e.name << "\r\n" << e.line1 << "\r\n" << e.line2 << "\r\n";
+        }
+        return out.good();
+    });
+}
+
+bool compare_index_name_asc(std::int32_t a, std::int32_t b) {
+    return key_less(name_key(a), name_key(b));
+}
+bool compare_index_catalog_asc(std::int32_t a, std::int32_t b) {
+    return key_less(catalog_key(a), catalog_key(b));
+}
+bool compare_index_international_id_asc(std::int32_t a, std::int32_t b) {
+    return key_less(international_id_key(a), international_id_key(b));
+}
+bool compare_index_name_desc(std::int32_t a, std::int32_t b) {
+    return key_less(name_key(b), name_key(a));
+}
+bool compare_index_catalog_desc(std::int32_t a, std::int32_t b) {
+    return key_less(catalog_key(b), catalog_key(a));
+}
+bool compare_index_international_id_desc(std::int32_t a, std::int32_t b) {
+    return key_less(international_id_key(b), international_id_key(a));
+}
+
+void sort_satellites_index() {
+    satellites_index.clear();
+    satellites_index.shrink_to_fit();
+    const auto count = static_cast<std::int32_t>(satellites_catalogue.size());
+    satellites_index.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i) satellites_index.push_back(i);
+    bool (*compare)(std::int32_t, std::int32_t) = nullptr;
+    switch (satellites_sort_column) {
+        case 0:
+            compare = satellites_sort_ascending ? compare_index_name_asc : compare_index_name_desc;
+            break;
+        case 1:
+            compare =
+                satellites_sort_ascending ? compare_index_catalog_asc : compare_index_catalog_desc;
+            break;
+        case 2:
+            compare = satellites_sort_ascending ? compare_index_international_id_asc
+                                                : compare_index_international_id_desc;
+            break;
+        default:
+            return;
+    }
+    std::sort(satellites_index.begin(), satellites_index.end(), compare);
+}
+
+int import_tle_file(const std::string& path, bool clear, bool update_only) {
+    // A folder opens as a file here but holds no lines: refuse it rather than
+    // take it for an empty file.
+    if (platform::file_attributes(path).directory) return tle_import_not_opened;
+    std::ifstream in(path);
+    if (!in) return tle_import_not_opened;
+    std::vector<TLE_element> sets;
+    for (;;) {
+        TLE_element set;
+        const SetResult result = read_set(in, set);
+        if (result == SetResult::malformed) return tle_import_malformed;
+        if (result == SetResult::end) break;
+        sets.push_back(std::move(set));
+    }
+    // A file with no set at all (an error page, an empty download) must not
+    // empty the catalogue as if it were a load of nothing.
+    if (sets.empty()) return tle_import_malformed;
+    if (clear) clear_satellites();
+    merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
+    sort_satellites_index();
+    return tle_import_done;
+}
