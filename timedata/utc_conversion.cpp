@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/file_info.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
 #include "text/text_helpers.h"
 #include "timedata/builtin_deltat_table.h"
-#include "timedata/file_handle.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
+
+using platform::close_file;
+using platform::file_handle;
 
 namespace {
 
