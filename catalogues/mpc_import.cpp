@@ -26,7 +26,6 @@ namespace {
 
 constexpr std::size_t comet_line_span = 131;
 constexpr std::size_t asteroid_line_span = 194;
-constexpr double radians_per_degree = 0.017453292519943295;
 constexpr std::int32_t missing_year = std::numeric_limits<std::int32_t>::min();
 
 // Value of one packed character: '0'-'9' count 0-9, 'A' and up 10 and up.
@@ -106,9 +105,9 @@ LineResult read_comet(const std::string& line, ORBIT_element& r) {
     r.eccentricity = e;
     r.mean_anomaly = 0.0;
     r.epoch = calendar_to_jd(year, month, day);
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.magnitude_h = static_cast<float>(h);
     r.magnitude_g = static_cast<float>(k);
     r.osculation_epoch =
@@ -134,10 +133,10 @@ LineResult read_asteroid(const std::string& line, ORBIT_element& r) {
     r.kind = asteroid_kind;
     r.epoch = mpc_packed_date_to_jd(packed_epoch);
     r.osculation_epoch = r.epoch;
-    r.mean_anomaly = mean_anomaly * radians_per_degree;
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.mean_anomaly = mean_anomaly * degrees_to_radians;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.eccentricity = e;
     r.semi_major_axis = a;
     r.magnitude_h = static_cast<float>(h);
