@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "catalogues/orbit_catalogue.h"
 #include "platform/dialogs.h"
+#include "platform/file_handle.h"
 #include "platform/file_info.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
@@ -26,10 +26,7 @@ namespace {
 
 constexpr std::size_t comet_line_span = 131;
 constexpr std::size_t asteroid_line_span = 194;
-constexpr double radians_per_degree = 0.017453292519943295;
 constexpr std::int32_t missing_year = std::numeric_limits<std::int32_t>::min();
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // Value of one packed character: '0'-'9' count 0-9, 'A' and up 10 and up.
 int packed_value(char c) {
@@ -60,10 +57,9 @@ class LineReader {
     std::FILE* file_;
 };
 
-File open_text(const char* path) {
-    if (path == nullptr || platform::file_attributes(path).directory)
-        return File(nullptr, std::fclose);
-    return File(std::fopen(path, "r"), std::fclose);
+platform::file_handle open_text(const char* path) {
+    if (path == nullptr || platform::file_attributes(path).directory) return nullptr;
+    return platform::file_handle(std::fopen(path, "r"));
 }
 
 // Appends r; false when memory runs out.
@@ -109,9 +105,9 @@ LineResult read_comet(const std::string& line, ORBIT_element& r) {
     r.eccentricity = e;
     r.mean_anomaly = 0.0;
     r.epoch = calendar_to_jd(year, month, day);
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.magnitude_h = static_cast<float>(h);
     r.magnitude_g = static_cast<float>(k);
     r.osculation_epoch =
@@ -137,10 +133,10 @@ LineResult read_asteroid(const std::string& line, ORBIT_element& r) {
     r.kind = asteroid_kind;
     r.epoch = mpc_packed_date_to_jd(packed_epoch);
     r.osculation_epoch = r.epoch;
-    r.mean_anomaly = mean_anomaly * radians_per_degree;
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.mean_anomaly = mean_anomaly * degrees_to_radians;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.eccentricity = e;
     r.semi_major_axis = a;
     r.magnitude_h = static_cast<float>(h);
@@ -153,7 +149,7 @@ LineResult read_asteroid(const std::string& line, ORBIT_element& r) {
 template <typename ReadLine>
 std::int32_t import_lines(const char* path, std::size_t span, std::vector<ORBIT_element>& table,
                           ReadLine read_line) {
-    const File file = open_text(path);
+    const platform::file_handle file = open_text(path);
     if (!file) return -1;
     LineReader reader(file.get());
     std::vector<ORBIT_element> records;

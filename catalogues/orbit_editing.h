@@ -15,9 +15,6 @@
 
 #include "catalogues/orbit_catalogue.h"
 
-inline constexpr double radians_to_degrees = 57.29577951308232;
-inline constexpr double degrees_to_radians = 0.017453292519943295;
-
 // The longest name and designation a record holds (without the NUL).
 inline constexpr std::size_t orbit_name_length = sizeof(ORBIT_element::name) - 1;
 inline constexpr std::size_t orbit_designation_length = sizeof(ORBIT_element::designation) - 1;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "timedata/file_handle.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ bool read_row(field_reader& reader, TDELTATspan& row) {
 }  // namespace
 
 std::unique_ptr<TIME_conv> load_utc_bin(const char* path) {
-    const file_handle file(std::fopen(path, "rb"));
+    const platform::file_handle file(std::fopen(path, "rb"));
     if (!file) return nullptr;
     field_reader reader(file.get());
 

@@ -8,14 +8,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_handle.h"
 #include "platform/file_info.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
 #include "text/text_helpers.h"
 #include "timedata/builtin_deltat_table.h"
-#include "timedata/file_handle.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
+
+using platform::close_file;
+using platform::file_handle;
 
 namespace {
 
@@ -265,20 +268,8 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
     return {};
 }
 
-// Splits a line into the runs of characters that are not separators.
-std::vector<std::string_view> tokens(std::string_view line, std::string_view separators) {
-    std::vector<std::string_view> result;
-    std::size_t start = line.find_first_not_of(separators);
-    while (start != std::string_view::npos) {
-        const std::size_t end = line.find_first_of(separators, start);
-        result.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        start = line.find_first_not_of(separators, end);
-    }
-    return result;
-}
-
 // The token at index, or nothing when the line has fewer.
-std::string_view token_at(const std::vector<std::string_view>& list, std::size_t index) {
+std::string_view token_at(const std::vector<std::string>& list, std::size_t index) {
     return index < list.size() ? list[index] : std::string_view();
 }
 
@@ -288,7 +279,7 @@ bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& sp
     if (!input) return false;
     std::string line;
     while (read_line(input.get(), line, longest_span_line)) {
-        const auto fields = tokens(line, " ,");
+        const auto fields = split_tokens(line, " ,");
         TUTCspan span;
         span.year = decimal_int(token_at(fields, 0));
         if (span.year == 0) break;
@@ -311,7 +302,7 @@ std::string read_deltat_text(const std::string& deltat_text_path, std::vector<TD
     if (!input) return file_message("can't read ", deltat_text_path);
     std::string line;
     while (read_line(input.get(), line, longest_line)) {
-        const auto fields = tokens(line, " \n\r");
+        const auto fields = split_tokens(line, " \n\r");
         if (fields.empty()) continue;
         const double year = decimal_double(fields[0]);
         if (year != 0.0 || fields[0].front() == '0') {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "link/filepacker_reader.h"
+#include "text/text_helpers.h"
 #include "update/UpdaterMain.h"
-#include "update/tokens.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "link/filepacker_reader.h"
-#include "update/tokens.h"
+#include "text/text_helpers.h"
 
 std::vector<upgrade_authorization_type> upgrade_authorization_table;
 
