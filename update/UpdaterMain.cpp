@@ -95,7 +95,6 @@ std::string property_key(const char* component, const char* property) {
 
 std::int32_t current_port_selection = 0;
 std::int32_t current_bps_selection = 7;
-bool exit_allowed = false;
 TextReceiver* status_receiver = &status_line_sink;
 ProgressUpdate* progress_gauge = &progress_bar_sink;
 factory_config_settings FactoryConfigSettings;
@@ -524,7 +523,7 @@ void TForm1::Button1Click() {
     const update_choices choices = read_update_choices();
     update_running_ = true;
     const update_outcome outcome =
-        run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
+        run_normal_update(choices, *this, *status_receiver, *progress_gauge);
     update_running_ = false;
     end_update_run(outcome);
 }

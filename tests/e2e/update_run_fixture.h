@@ -31,6 +31,7 @@
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
+#include "update/run_endings.h"
 #include "work_folder_test.h"
 
 namespace update_run {

@@ -1,0 +1,3 @@
+#include "update/exit_allowed.h"
+
+bool exit_allowed = false;

@@ -1,0 +1,61 @@
+#include "update/run_endings.h"
+
+#include "platform/dialogs.h"
+#include "update/exit_allowed.h"
+
+const char* const update_completed_text =
+    "The update has been completed.\nYou can begin to use your updated mount.";
+const char* const update_completed_caption = "Update completed";
+
+namespace {
+
+constexpr const char* backup_running_text =
+    "Transfer unsuccessful, running the backup software. Please retry.";
+
+}  // namespace
+
+update_ending run_endings::fail() {
+    link_.close_if_open();
+    return update_ending::failure;
+}
+
+update_ending run_endings::fail(const std::string& text) {
+    say(status_, color_red, text);
+    return fail();
+}
+
+update_ending run_endings::fail_with_box(const std::string& text) {
+    platform::message_box(text, "Error", platform::MessageButtons::Ok);
+    return fail();
+}
+
+update_ending run_endings::quit() {
+    link_.close();
+    return update_ending::quit;
+}
+
+update_ending run_endings::complete() {
+    platform::message_box(update_completed_text, update_completed_caption,
+                          platform::MessageButtons::Ok);
+    link_.close();
+    exit_allowed = true;
+    return update_ending::completion;
+}
+
+update_ending run_endings::accomplished() {
+    say(status_, color_green, "Transfer successfully accomplished.\n");
+    return complete();
+}
+
+update_ending run_endings::backup() {
+    say(status_, color_red, std::string(backup_running_text) + "\n");
+    platform::message_box(backup_running_text, "Error", platform::MessageButtons::Ok);
+    link_.close();
+    exit_allowed = true;
+    return update_ending::backup;
+}
+
+update_ending run_endings::silent() {
+    link_.close();
+    return update_ending::silent;
+}
