@@ -8,6 +8,7 @@
 
 #include "catalogues/safe_save.h"
 #include "platform/file_info.h"
+#include "platform/program_state.h"
 #include "text/decimal_text.h"
 #include "text/text_helpers.h"
 
@@ -15,6 +16,8 @@ std::vector<TLE_element> satellites_catalogue;
 std::vector<std::int32_t> satellites_index;
 std::int32_t satellites_sort_column = 0;
 bool satellites_sort_ascending = true;
+const platform::StartValues start_values(satellites_catalogue, satellites_index,
+                                         satellites_sort_column, satellites_sort_ascending);
 
 namespace {
 

@@ -3,9 +3,11 @@
 #include <QHeaderView>
 
 #include "platform/file_info.h"
+#include "platform/program_state.h"
 #include "text/text_helpers.h"
 
 TSatellitesOrbits* SatellitesOrbits = nullptr;
+const platform::StartValues start_values(SatellitesOrbits);
 
 TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
     : QDialog(parent),

@@ -6,12 +6,14 @@
 
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "platform/program_state.h"
 #include "text/text_helpers.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
 
 TForm2* Form2 = nullptr;
+const platform::StartValues start_values(Form2);
 
 namespace {
 

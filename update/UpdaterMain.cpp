@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "platform/file_time.h"
+#include "platform/program_state.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "text/text_helpers.h"
@@ -99,6 +100,9 @@ TextReceiver* status_receiver = &status_line_sink;
 ProgressUpdate* progress_gauge = &progress_bar_sink;
 factory_config_settings FactoryConfigSettings;
 TForm1* Form1 = nullptr;
+const platform::StartValues start_values(current_port_selection, current_bps_selection,
+                                         status_receiver, progress_gauge, progress_bar_sink,
+                                         FactoryConfigSettings, Form1);
 
 // An upload reports every piece: a colour or a text that is already on
 // screen is not set again, so that only what changed is repainted.

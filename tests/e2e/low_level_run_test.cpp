@@ -39,12 +39,7 @@ class LowLevelRunTest : public UpdateRunTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(UpdateRunTest::SetUp());
-        FactoryConfigSettings = {};
         FactoryConfigSettings.low_level_channel = true;
-    }
-    void TearDown() override {
-        FactoryConfigSettings = {};
-        UpdateRunTest::TearDown();
     }
 
     // The stand-in boots into its low-level program, which listens for a

@@ -19,7 +19,6 @@
 #include "link/Comutil.h"
 #include "link/block_request_upload.h"
 #include "link/filepacker_reader.h"
-#include "link/stream_upload.h"
 #include "platform/settings.h"
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
@@ -30,7 +29,6 @@
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
-#include "update/package_version.h"
 #include "update/run_endings.h"
 #include "work_folder_test.h"
 
@@ -106,15 +104,6 @@ class RecordingProgress final : public ProgressUpdate {
 
 class UpdateRunTest : public WorkFolderTest {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        exit_allowed = false;
-        transfer_abort_requested = false;
-        fast_transfer_allowed = true;
-        command_receive_queue.clear();
-        data_receive_queue.clear();
-    }
-
     void TearDown() override {
         status_receiver = window_status;
         progress_gauge = window_progress;
@@ -123,11 +112,6 @@ class UpdateRunTest : public WorkFolderTest {
         close_query.reset();
         form.reset();
         box.reset();
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
-        exit_allowed = false;
-        transfer_abort_requested = false;
-        fast_transfer_allowed = true;
         WorkFolderTest::TearDown();
     }
 
