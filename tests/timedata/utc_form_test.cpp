@@ -328,9 +328,11 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
     } cases[] = {
         {"tai-utc.dat without the 2012 leap second", sample_path("finals2000A.data.2012-leap"),
          sample_path("tai-utc.dat.2009"),
-         "inconsistent leap seconds at 2012.50239562. Try updating time files.\n"},
+         "inconsistent leap seconds at 2012.50239562 in line 50 of file " +
+             sample_path("finals2000A.data.2012-leap") + ". Try updating time files.\n"},
         {"a web page as finals.data", html, tai_utc, "no UT1-UTC values in file " + html + "\n"},
-        {"the two files swapped", tai_utc, finals, "unrecognized format in file " + finals + "\n"},
+        {"the two files swapped", tai_utc, finals,
+         "unrecognized format in line 1 of file " + finals + "\n"},
     };
     create_over_old_data();
     for (const auto& c : cases) {
