@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -256,22 +257,47 @@ TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
     }
 }
 
-// A download cut inside the last line: the shortened number of its record
-// would pass for a value (0.9739 for 0.9739408), so the file is refused and
-// neither the catalogue nor its file changes.
-TEST_F(MpcImportTest, FileCutInsideANumberIsRefused) {
+// Every refusal that keeps the catalogue as it was: a download cut inside the
+// last line (its shortened number, 0.9739 for 0.9739408, would pass for a
+// value), a line far longer than any record (a file whose line ends were
+// lost), and a read error part-way (a failing drive or share), which is no
+// end of the file. Neither the table nor its file changes.
+TEST_F(MpcImportTest, RefusedFilesKeepTheCatalogueAndItsFile) {
+    const auto joined_from = [](std::string text, std::size_t kept_lines) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < kept_lines; ++i) at = text.find('\n', at) + 1;
+        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'),
+                   text.end());
+        return text;
+    };
+    const std::string comet_file = test_data_path("catalogues/CometEls.trimmed.txt");
+    const std::string asteroid_file = test_data_path("catalogues/NEA.trimmed.txt");
+    write_file("comets-joined.txt", joined_from(read_file(comet_file), 0));
+    write_file("asteroids-joined.txt", joined_from(read_file(asteroid_file), 0));
+    write_file("asteroids-joined-after-3.txt", joined_from(read_file(asteroid_file), 3));
     const struct {
-        const char* file;
+        std::string file;
         const Catalogue& catalogue;
+        bool fails_half_way;
+        std::int32_t result;
+        long line;
     } cases[] = {
-        {"catalogues/NEA.cut-in-a.txt", asteroids},
-        {"catalogues/CometEls.cut-in-H.txt", comets},
+        {test_data_path("catalogues/NEA.cut-in-a.txt"), asteroids, false, mpc_import_cut_off, 0},
+        {test_data_path("catalogues/CometEls.cut-in-H.txt"), comets, false, mpc_import_cut_off, 0},
+        {"comets-joined.txt", comets, false, mpc_import_line_too_long, 1},
+        {"asteroids-joined.txt", asteroids, false, mpc_import_line_too_long, 1},
+        {"asteroids-joined-after-3.txt", asteroids, false, mpc_import_line_too_long, 4},
+        {asteroid_file, asteroids, true, mpc_import_not_opened, 0},
+        {comet_file, comets, true, mpc_import_not_opened, 0},
     };
     for (const auto& c : cases) {
+        std::optional<platform::testing::FailingInputFiles> failing;
+        if (c.fails_half_way) failing.emplace(c.file, read_file(c.file).size() / 2);
         *c.catalogue.table = {ORBIT_element{}};
         write_file(c.catalogue.saved_file, "old catalogue");
-        EXPECT_EQ(c.catalogue.import(test_data_path(c.file).c_str(), nullptr), mpc_import_cut_off)
-            << c.file;
+        long line = -1;
+        EXPECT_EQ(c.catalogue.import(c.file.c_str(), &line), c.result) << c.file;
+        EXPECT_EQ(line, c.line) << c.file;
         EXPECT_EQ(c.catalogue.table->size(), 1U) << c.file;
         EXPECT_EQ(read_file(c.catalogue.saved_file), "old catalogue") << c.file;
     }
@@ -324,37 +350,6 @@ TEST_F(MpcImportTest, EveryCutOfARealLineGivesWholeNumbersOrARefusal) {
     }
 }
 
-// A line far longer than any record (a file whose line ends were lost) is
-// refused by its number, and the catalogue stays as it was.
-TEST_F(MpcImportTest, LineLongerThanAnyRecordIsRefusedByNumber) {
-    const auto joined_from = [](std::string text, std::size_t kept_lines) {
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < kept_lines; ++i) at = text.find('\n', at) + 1;
-        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'),
-                   text.end());
-        return text;
-    };
-    const struct {
-        const char* file;
-        std::size_t kept_lines;
-        const Catalogue& catalogue;
-    } cases[] = {
-        {"catalogues/CometEls.trimmed.txt", 0, comets},
-        {"catalogues/NEA.trimmed.txt", 0, asteroids},
-        {"catalogues/NEA.trimmed.txt", 3, asteroids},
-    };
-    for (const auto& c : cases) {
-        write_file("joined.txt", joined_from(read_file(test_data_path(c.file)), c.kept_lines));
-        *c.catalogue.table = {ORBIT_element{}};
-        write_file(c.catalogue.saved_file, "old catalogue");
-        long line = 0;
-        EXPECT_EQ(c.catalogue.import("joined.txt", &line), mpc_import_line_too_long) << c.file;
-        EXPECT_EQ(line, static_cast<long>(c.kept_lines) + 1) << c.file;
-        EXPECT_EQ(c.catalogue.table->size(), 1U);
-        EXPECT_EQ(read_file(c.catalogue.saved_file), "old catalogue");
-    }
-}
-
 // A UTF-8 byte-order mark before the first line, as some editors save a file,
 // costs no record.
 TEST_F(MpcImportTest, ByteOrderMarkBeforeTheFirstLineIsPassedOver) {
@@ -377,28 +372,6 @@ TEST_F(MpcImportTest, ByteOrderMarkBeforeTheFirstLineIsPassedOver) {
                                     return std::strcmp(r.designation, c.first_designation) == 0;
                                 }))
             << c.file;
-    }
-}
-
-// A read error part-way (a failing drive or share) is no end of the file:
-// what was read so far is not imported, and neither the catalogue nor its
-// file changes.
-TEST_F(MpcImportTest, ReadErrorPartWayKeepsTheCatalogue) {
-    const struct {
-        const char* file;
-        const Catalogue& catalogue;
-    } cases[] = {
-        {"catalogues/NEA.trimmed.txt", asteroids},
-        {"catalogues/CometEls.trimmed.txt", comets},
-    };
-    for (const auto& c : cases) {
-        const std::string path = test_data_path(c.file);
-        platform::testing::FailingInputFiles failing(path, read_file(path).size() / 2);
-        *c.catalogue.table = {ORBIT_element{}};
-        write_file(c.catalogue.saved_file, "old catalogue");
-        EXPECT_EQ(c.catalogue.import(path.c_str(), nullptr), mpc_import_not_opened) << c.file;
-        EXPECT_EQ(c.catalogue.table->size(), 1U) << c.file;
-        EXPECT_EQ(read_file(c.catalogue.saved_file), "old catalogue") << c.file;
     }
 }
 
