@@ -29,7 +29,7 @@ void set_up_list(QTableView* list, OwnerDataList& rows) {
     list->setWordWrap(false);
 }
 
-void show_error(const char* text) {
+void show_error(const std::string& text) {
     platform::message_box(text, "Error", platform::MessageButtons::Ok);
 }
 
@@ -152,9 +152,10 @@ void OrbitCatalogueWindow::Button5Click() {
             // catalogue from before (the importer saves only on success).
             std::vector<ORBIT_element> before;
             before.swap(catalogue_.table);
-            const std::int32_t result = catalogue_.import_mpc(chosen->c_str());
+            long refused_line = 0;
+            const std::int32_t result = catalogue_.import_mpc(chosen->c_str(), &refused_line);
             if (result < 0) {
-                show_error(mpc_import_failure_text(result));
+                show_error(mpc_import_failure_text(result, *chosen, refused_line));
                 catalogue_.table = std::move(before);
             } else if (result == 0) {
                 catalogue_.save(catalogue_.file_name);

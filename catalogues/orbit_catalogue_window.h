@@ -24,7 +24,7 @@ struct OrbitCatalogue {
     const char* file_name;
     std::int32_t (*load)(const char* path);
     void (*save)(const char* path);
-    std::int32_t (*import_mpc)(const char* path);
+    std::int32_t (*import_mpc)(const char* path, long* refused_line);
     std::uint32_t kind;  // of a new record
     const char* delete_question;
     const char* orinda_table;    // under the planetarium program's folder

@@ -70,5 +70,6 @@ inline constexpr const char* orinda_asteroid_table = "dati/asteroid.tab";
 // or of the wrong kind.
 std::optional<std::string> orinda_table_path(const char* table);
 
-// The message for a negative result of an MPC import.
-const char* mpc_import_failure_text(std::int32_t result);
+// The message for a negative result of an MPC import of the file at path;
+// line is the line the refusal is about, where there is one.
+std::string mpc_import_failure_text(std::int32_t result, const std::string& path, long line);

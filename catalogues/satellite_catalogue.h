@@ -73,8 +73,10 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // Merges the element sets of the file at path into the catalogue. clear: the
 // file's sets replace the catalogue; otherwise sets with a designator already
 // present replace that record, and the others are inserted unless
-// update_only is set. Returns tle_import_done, tle_import_not_opened or
-// tle_import_malformed; on the latter two nothing changes. Empty lines between
-// sets are passed over; a set cut off by the end of the file is dropped, and a
-// file without any complete set counts as malformed.
+// update_only is set. Returns tle_import_done, tle_import_not_opened (also
+// when a read error stops the reading) or tle_import_malformed (also for a
+// line far longer than any element set); on the latter two nothing changes.
+// A byte-order mark before the first line, and lines of nothing but blanks,
+// tabs or CRs between sets, are passed over; a set cut off by the end of the
+// file is dropped, and a file without any complete set counts as malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);

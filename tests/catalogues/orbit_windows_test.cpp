@@ -411,16 +411,24 @@ TEST_F(OrbitWindowsTest, FailedMpcImportsChangeNothing) {
     const std::string before = read_file("comet.dat");
     write_file("empty.txt", "");
     write_file("page.html", "<html>\n<body>Not Found</body>\n</html>\n");
+    // A file whose line ends were lost on the way.
+    std::string one_line = read_file(test_data_path("catalogues/CometEls.trimmed.txt"));
+    std::erase(one_line, '\n');
+    write_file("one-line.txt", one_line);
     ASSERT_TRUE(QDir().mkdir("folder"));
     const struct {
         std::string file;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"missing.txt", "Can't open file"},
         {"folder", "Import failed: can't open file."},
         {"empty.txt", "Import failed: invalid file format."},
         {"page.html", "Import failed: invalid file format."},
         {test_data_path("catalogues/MPCORB.excerpt.DAT"), "Import failed: invalid file format."},
+        {test_data_path("catalogues/CometEls.cut-in-H.txt"),
+         "Import failed: file " + test_data_path("catalogues/CometEls.cut-in-H.txt") +
+             " ends inside a line: the download may be incomplete."},
+        {"one-line.txt", "Import failed: invalid file format in line 1 of file one-line.txt."},
     };
     for (const auto& c : cases) {
         dialogs.choose_file(c.file);
