@@ -731,13 +731,16 @@ TEST_P(BothLinksTest, ControllerAnsweringOnlyInTheThirdAttemptCompletes) {
     EXPECT_NE(form->ClientSocket1.get(), first_socket);
 }
 
-// The controller program comes up 118 s after the reboot, after the attempt
-// that starts 110 s into the reconnection and before the one that starts at
-// 120 s, once the limit has let it start: that last attempt reads its answer.
+// The controller program comes up just before the last attempt, which the
+// limit lets start after it has passed: that attempt reads its answer. On
+// RS-232 the attempts start every 10 s, the last one 120 s into the
+// reconnection (122 s after the reboot); over the LAN each refused
+// connection's wait comes on top, and the last one starts at 126.6 s (128.6 s).
 TEST_P(BothLinksTest, AControllerBackInTheLastSecondsIsFoundByTheLastAttempt) {
     write_package();
     sim::ControllerOptions options;
-    options.low_level_window_ms = 115000;
+    // With the 3 s of silence: up 118 s or 123 s after the reboot.
+    options.low_level_window_ms = GetParam() ? 115000 : 120000;
     start_low_level_box(options);
     start_window();
     choose_link();
@@ -750,8 +753,8 @@ TEST_P(BothLinksTest, AControllerBackInTheLastSecondsIsFoundByTheLastAttempt) {
 
     expect_completed();
     ASSERT_GT(reboot_at_, 0U);
-    EXPECT_GT(ended_at - reboot_at_, 118000U);
-    EXPECT_LT(ended_at - reboot_at_, 120000U + 10000U);
+    EXPECT_GT(ended_at - reboot_at_, GetParam() ? 122000U : 128600U);
+    EXPECT_LT(ended_at - reboot_at_, 120000U + 10000U + 500U);
     EXPECT_TRUE(event("running /belvekem/belvekem 2.15.0"));
 }
 
