@@ -54,6 +54,21 @@ class LowLevelRunTest : public UpdateRunTest {
         start_box("2.14.14", std::move(options));
     }
 
+    // The stand-in with its low-level program listening for a minute, left
+    // off until delay_ms from now, when the mount is switched on; gives the
+    // hook to remove.
+    int box_switched_on_after(std::uint32_t delay_ms) {
+        sim::ControllerOptions options;
+        options.low_level_window_ms = 60000;
+        box = std::make_unique<sim::FakeController>(
+            options, sim::FakeWiring{&serial, device, &network, address});
+        box->install_main_program("2.14.14");
+        const std::uint32_t switch_on_at = clock.tick_count() + delay_ms;
+        return clock.add_time_hook([this, switch_on_at] {
+            if (clock.tick_count() == switch_on_at) box->power_on();
+        });
+    }
+
     // Runs "Update Now" and gives the virtual milliseconds it took.
     std::uint32_t timed_update_now() {
         const std::uint32_t start = clock.tick_count();
@@ -488,22 +503,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, ChatteringPeerTest,
 
 TEST_F(LowLevelRunTest, MountSwitchedOnLaterIsFoundByALaterAttempt) {
     write_package();
-    sim::ControllerOptions options;
-    options.low_level_window_ms = 60000;
-    box = std::make_unique<sim::FakeController>(
-        options, sim::FakeWiring{&serial, device, &network, address});
-    box->install_main_program("2.14.14");
+    const int hook = box_switched_on_after(30000);
     start_window();
     choose_lan();
     tick(true);
-    const std::uint32_t switch_on_at = clock.tick_count() + 30000;
-    bool switched_on = false;
-    const int hook = clock.add_time_hook([&] {
-        if (!switched_on && clock.tick_count() >= switch_on_at) {
-            switched_on = true;
-            box->power_on();
-        }
-    });
     dialogs.answer(MessageAnswer::Ok);
     update_now();
     clock.remove_hook(hook);
@@ -763,19 +766,11 @@ TEST_P(BothLinksTest, AControllerBackInTheLastSecondsIsFoundByTheLastAttempt) {
 // passed: the attempt under way then reads the last one.
 TEST_F(LowLevelRunTest, AnAnswerInTheSearchsLastAttemptIsRead) {
     write_package();
-    sim::ControllerOptions options;
-    options.low_level_window_ms = 60000;
-    box = std::make_unique<sim::FakeController>(
-        options, sim::FakeWiring{&serial, device, &network, address});
-    box->install_main_program("2.14.14");
+    const int power_hook = box_switched_on_after(100000);
     start_window();
     choose_serial(7);
     tick(true);
-    const std::uint32_t switch_on_at = clock.tick_count() + 100000;
     const std::uint32_t release_at = clock.tick_count() + 120000 + 1;
-    const int power_hook = clock.add_time_hook([&] {
-        if (clock.tick_count() == switch_on_at) box->power_on();
-    });
     platform::testing::FakeSerialLine& line = serial.line(device);
     bool holding = true;
     std::string held;
