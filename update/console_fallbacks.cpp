@@ -32,7 +32,7 @@ void enter_console(controller_conversation& link, std::uint32_t settle_ms) {
 
 }  // namespace
 
-void install_on_console(controller_conversation& link, bool remove_location_file) {
+bool install_on_console(controller_conversation& link, bool remove_location_file) {
     enter_console(link, first_console_switch_ms);
     link.type_line("root\n", login_line_pause_ms);
     link.type_line(platform::root_password() + "\n", login_line_pause_ms);
@@ -46,8 +46,10 @@ void install_on_console(controller_conversation& link, bool remove_location_file
         link.type_line("rm -f /location.dat\n\n", typed_line_pause_ms);
         link.type_line("rm -f /location.dat\n\n", typed_line_pause_ms);
     }
-    link.type_line("init 3\n", program_restart_ms);
+    link.send("init 3\n");
+    const bool left = run_wait::exit_during_pause(program_restart_ms);
     link.close();
+    return !left;
 }
 
 void finish_on_console(controller_conversation& link, const std::string& touch_command) {

@@ -49,11 +49,18 @@ void controller_conversation::purge() {
 }
 
 bool controller_conversation::send(const std::string& text) {
+    if (!link_is_socket() && !serial_port_is_open()) return false;
     return send_text(text.c_str(), command_timeout_ms);
 }
 
 bool controller_conversation::read_byte(std::uint8_t& byte) {
     return read_byte_timeout(byte, command_timeout_ms);
+}
+
+bool controller_conversation::read_reply_byte(std::uint32_t reply_start, std::uint8_t& byte) {
+    const std::uint32_t waited = run_wait::ms_since(reply_start);
+    if (waited > command_timeout_ms) return false;
+    return read_byte_timeout(byte, static_cast<std::int32_t>(command_timeout_ms - waited));
 }
 
 std::string controller_conversation::read_one_reply() {

@@ -58,10 +58,16 @@ class controller_conversation {
 
     // Drops what the controller sent and nobody read.
     void purge();
-    // Writes text; true when all of it went out.
+    // Writes text; true when all of it went out. Nothing goes out of a
+    // serial port that is not open: false at once, so that a lost port costs
+    // no more than the wait for the reply.
     bool send(const std::string& text);
     // Waits for one byte.
     bool read_byte(std::uint8_t& byte);
+    // Waits for the next byte of a reply awaited since reply_start, for what
+    // is left of the reply time-out: a peer that sends without end cannot
+    // keep the read going.
+    bool read_reply_byte(std::uint32_t reply_start, std::uint8_t& byte);
     // The reply up to and including '#'; empty when nothing came.
     std::string read_one_reply();
     // Writes a command and waits for its reply, dropping pending input first

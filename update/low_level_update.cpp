@@ -105,7 +105,7 @@ class low_level_run : public update_run_base {
         progress_.set_step_bytes(finishing_share_bytes);
         if (!factory_.reset_configuration) return go_on;
         say(color_blue, "uploading factory settings...");
-        run_wait::pause(before_configuration_ms);
+        if (run_wait::exit_during_pause(before_configuration_ms)) return endings_.quit();
         if (!downlem_package_file(package_file_name, package_key(), factory_.configuration_file,
                                   configuration_path, "", status_, progress_.gauge())) {
             return endings_.fail("Fatal error: unable to reset configuration. Please retry.");
@@ -124,10 +124,27 @@ class low_level_run : public update_run_base {
         return go_on;
     }
 
+    // Probes the controller program every ten seconds, on a fresh link each
+    // time, until it answers; no attempt starts once two minutes have passed.
     phase_result wait_for_controller() {
-        if (!controller_answers()) return endings_.silent();
-        progress_.show_within_step(1.0);
-        return endings_.accomplished();
+        constexpr std::uint32_t reconnection_spacing_ms = 10000;
+        const std::uint32_t start = run_wait::now_ms();
+        for (;;) {
+            link_.open(connect_port_timeout_ms, start_bps);
+            const std::uint32_t attempt_start = run_wait::now_ms();
+            const probe_result probed = link_.is_open() ? probe() : probe_result::unanswered;
+            if (probed == probe_result::left) return endings_.quit();
+            if (probed == probe_result::answered) {
+                progress_.show_within_step(1.0);
+                return endings_.accomplished();
+            }
+            if (run_wait::ms_since(start) > search_limit_ms) {
+                return endings_.not_back_after_reboot();
+            }
+            if (run_wait::exit_during_pause_until(attempt_start, reconnection_spacing_ms)) {
+                return endings_.quit();
+            }
+        }
     }
 
   private:
@@ -149,23 +166,25 @@ class low_level_run : public update_run_base {
             if (!link_.is_open())
                 link_.open(connect_port_timeout_ms, start_bps, low_level_tcp_port);
             const std::uint32_t attempt_start = run_wait::now_ms();
-            if (link_.is_open() && unlocked(unlock, start, collected)) return true;
+            if (link_.is_open() && unlocked(unlock, collected)) return true;
             if (run_wait::ms_since(start) > search_limit_ms) {
                 link_.close_if_open();
                 return false;
             }
-            run_wait::pause_between_attempts();
-            if (run_wait::exit_confirmed()) return false;
-            run_wait::pause_until(attempt_start, search_spacing_ms);
+            if (run_wait::exit_between_attempts() ||
+                run_wait::exit_during_pause_until(attempt_start, search_spacing_ms)) {
+                return false;
+            }
         }
     }
 
-    bool unlocked(const std::string& unlock, std::uint32_t start, std::string& collected) {
+    bool unlocked(const std::string& unlock, std::string& collected) {
         constexpr std::uint32_t after_access_code_ms = 50;
         link_.send(unlock);
         run_wait::pause(after_access_code_ms);
+        const std::uint32_t reply_start = run_wait::now_ms();
         std::uint8_t byte = 0;
-        while (read_before_limit(start, byte)) {
+        while (link_.read_reply_byte(reply_start, byte)) {
             if (byte == ':') {
                 collected.clear();
             } else if (byte == '#') {
@@ -176,11 +195,6 @@ class low_level_run : public update_run_base {
             }
         }
         return false;
-    }
-
-    // A peer that never stops sending keeps a read going only up to the limit.
-    bool read_before_limit(std::uint32_t start, std::uint8_t& byte) {
-        return run_wait::ms_since(start) <= search_limit_ms && link_.read_byte(byte);
     }
 
     // False only when the line cannot be reopened after the switch; any
@@ -200,30 +214,27 @@ class low_level_run : public update_run_base {
         if (replace_sockets_) replace_sockets_();
     }
 
-    // Probes the controller program every ten seconds, on a fresh link each
-    // time, for at most two minutes.
-    bool controller_answers() {
-        constexpr std::uint32_t reconnection_spacing_ms = 10000;
+    enum class probe_result { answered, unanswered, left };
+
+    // One reconnection attempt on the open link: the probe, then its answer
+    // within the reply time-out. The link is closed and the sockets replaced
+    // afterwards, whatever came.
+    probe_result probe() {
         constexpr std::uint32_t after_probe_ms = 500;
-        const std::uint32_t start = run_wait::now_ms();
-        for (;;) {
-            link_.open(connect_port_timeout_ms, start_bps);
-            const std::uint32_t attempt_start = run_wait::now_ms();
-            bool found = false;
-            if (link_.is_open()) {
-                link_.send("#\x06");
-                run_wait::pause(after_probe_ms);
-                std::uint8_t byte = 0;
-                while (!found && read_before_limit(start, byte)) {
-                    found = byte == 'A' || byte == 'L' || byte == 'P';
-                }
-                link_.close();
-                replace_socket_components();
+        link_.send("#\x06");
+        probe_result result = probe_result::unanswered;
+        if (run_wait::exit_during_pause(after_probe_ms)) {
+            result = probe_result::left;
+        } else {
+            const std::uint32_t reply_start = run_wait::now_ms();
+            std::uint8_t byte = 0;
+            while (result == probe_result::unanswered && link_.read_reply_byte(reply_start, byte)) {
+                if (byte == 'A' || byte == 'L' || byte == 'P') result = probe_result::answered;
             }
-            if (found) return true;
-            if (run_wait::ms_since(start) > search_limit_ms) return false;
-            run_wait::pause_until(attempt_start, reconnection_spacing_ms);
         }
+        link_.close();
+        replace_socket_components();
+        return result;
     }
 };
 

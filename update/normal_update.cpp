@@ -287,7 +287,7 @@ class normal_update_run : public update_run_base {
     phase_result reboot() {
         say(color_black, "Update completed. Rebooting...\n");
         if (send_reboot_command_) link_.send("#:reboot##:reboot##:reboot#");
-        run_wait::pause(after_reboot_command_ms);
+        if (run_wait::exit_during_pause(after_reboot_command_ms)) return endings_.quit();
         link_.close();
         return go_on;
     }
@@ -345,8 +345,7 @@ class normal_update_run : public update_run_base {
                 connected = false;
             }
             if (connected) return true;
-            run_wait::pause_between_attempts();
-            if (run_wait::exit_confirmed()) return false;
+            if (run_wait::exit_between_attempts()) return false;
         }
         return false;
     }
@@ -355,7 +354,7 @@ class normal_update_run : public update_run_base {
     // installation is typed on its console, the controller program restarts,
     // and the run finds it again.
     phase_result install_on_console_and_reconnect(bool rm_failed) {
-        install_on_console(link_, rm_failed);
+        if (!install_on_console(link_, rm_failed)) return endings_.quit();
         if (!link_.find_controller(link_.speed())) return endings_.fail();
         if (!link_.open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_.speed()))) {
             return endings_.fail(reopen_error_text);
@@ -365,7 +364,7 @@ class normal_update_run : public update_run_base {
     }
 
     update_ending wait_over_serial() {
-        run_wait::pause(before_wait_ms);
+        if (run_wait::exit_during_pause(before_wait_ms)) return endings_.quit();
         link_.open(after_reboot_port_timeout_ms, start_bps);
         start_wait_progress();
         const std::uint32_t start = run_wait::now_ms();
@@ -382,37 +381,35 @@ class normal_update_run : public update_run_base {
             // wait, and lets go of the port for a program started again.
             if (run_wait::exit_confirmed()) return endings_.quit();
         }
-        return endings_.silent();
+        return endings_.not_back_after_reboot();
     }
 
     update_ending wait_over_lan() {
-        run_wait::pause(before_wait_ms);
+        if (run_wait::exit_during_pause(before_wait_ms)) return endings_.quit();
         start_wait_progress();
         for (int i = 0; i < lan_reboot_pauses; ++i) {
-            run_wait::pause(lan_reboot_pause_ms);
-            if (run_wait::service_window_and_check_exit()) return endings_.quit();
+            if (run_wait::exit_during_pause(lan_reboot_pause_ms)) return endings_.quit();
         }
         const std::uint32_t start = run_wait::now_ms();
         for (int poll = 0; poll < wait_polls; ++poll) {
             for (int pass = 0; pass < 2; ++pass) {
-                if (run_wait::service_window_and_check_exit()) return endings_.quit();
-                run_wait::pause(lan_poll_pause_ms);
+                if (run_wait::exit_during_pause(lan_poll_pause_ms)) return endings_.quit();
             }
             if (link_.open(after_reboot_port_timeout_ms, 0)) {
+                if (run_wait::exit_during_pause(lan_connected_settle_ms)) return endings_.quit();
                 if (const auto ending = ending_for(ask_program_over_lan())) return *ending;
-                run_wait::pause(lan_undecided_pause_ms);
+                if (run_wait::exit_during_pause(lan_undecided_pause_ms)) return endings_.quit();
                 link_.close();
             }
             say(color_black, "Waiting...\n");
             progress_.show_time(start, full_bar_ms);
         }
-        return endings_.silent();
+        return endings_.not_back_after_reboot();
     }
 
     // Asks the freshly connected controller which program runs; the window
     // is serviced on each side of the wait for the reply.
     std::string ask_program_over_lan() {
-        run_wait::pause(lan_connected_settle_ms);
         link_.purge();
         link_.send("#:argv0#");
         run_wait::service_window();

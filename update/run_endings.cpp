@@ -2,10 +2,14 @@
 
 #include "platform/dialogs.h"
 #include "update/exit_allowed.h"
+#include "update/run_waits.h"
 
 const char* const update_completed_text =
     "The update has been completed.\nYou can begin to use your updated mount.";
 const char* const update_completed_caption = "Update completed";
+const char* const not_back_after_reboot_text =
+    "Transfer completed, but the control box did not answer after the reboot.\nPlease switch "
+    "it off and on, then run the update again.\n";
 
 namespace {
 
@@ -35,6 +39,7 @@ update_ending run_endings::quit() {
 }
 
 update_ending run_endings::complete() {
+    if (run_wait::exit_confirmed()) return quit();
     platform::message_box(update_completed_text, update_completed_caption,
                           platform::MessageButtons::Ok);
     link_.close();
@@ -49,13 +54,13 @@ update_ending run_endings::accomplished() {
 
 update_ending run_endings::backup() {
     say(status_, color_red, std::string(backup_running_text) + "\n");
+    if (run_wait::exit_confirmed()) return quit();
     platform::message_box(backup_running_text, "Error", platform::MessageButtons::Ok);
     link_.close();
     exit_allowed = true;
     return update_ending::backup;
 }
 
-update_ending run_endings::silent() {
-    link_.close();
-    return update_ending::silent;
+update_ending run_endings::not_back_after_reboot() {
+    return fail(not_back_after_reboot_text);
 }

@@ -11,6 +11,7 @@
 
 extern const char* const update_completed_text;
 extern const char* const update_completed_caption;
+extern const char* const not_back_after_reboot_text;
 
 class run_endings {
   public:
@@ -26,15 +27,19 @@ class run_endings {
     update_ending fail_with_box(const std::string& text);
     // The user has confirmed the exit: the window closes.
     update_ending quit();
-    // The completion box; the window then closes without asking.
+    // The completion box; the window then closes without asking. Once the
+    // user has confirmed the exit the window is closed and the program is
+    // ending, so that a box would vanish at once: the run quits instead.
     update_ending complete();
     // Green "Transfer successfully accomplished.", then the completion ending.
     update_ending accomplished();
     // The controller came back on its backup program: said in red and in a
-    // box; the window then closes without asking.
+    // box, unless the user has confirmed the exit; the window then closes
+    // without asking.
     update_ending backup();
-    // The controller never answered again: nothing more is shown.
-    update_ending silent();
+    // The controller never answered after the reboot: the failure ending,
+    // with what the user should do.
+    update_ending not_back_after_reboot();
 
   private:
     controller_conversation& link_;

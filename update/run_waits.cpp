@@ -1,5 +1,7 @@
 #include "update/run_waits.h"
 
+#include <algorithm>
+
 #include "platform/clock.h"
 #include "update/exit_allowed.h"
 
@@ -7,11 +9,23 @@ namespace run_wait {
 
 namespace {
 
-// The step of the clock check that keeps attempts apart.
-constexpr std::uint32_t spacing_check_ms = 1;
+// The longest stretch in which a wait leaves the window unserviced: a
+// desktop offers to kill a program that stops answering.
+constexpr std::uint32_t service_interval_ms = 100;
 // Between two attempts the window is serviced in short pauses.
 constexpr int attempt_pause_passes = 40;
 constexpr std::uint32_t attempt_pause_pass_ms = 10;
+
+// Waits until ms have passed since start, handling the window's events as
+// they come; true when stop_on_exit and the user has confirmed the exit.
+bool serviced_wait(std::uint32_t start, std::uint32_t ms, bool stop_on_exit) {
+    for (;;) {
+        if (stop_on_exit && exit_confirmed()) return true;
+        const std::uint32_t waited = ms_since(start);
+        if (waited >= ms) return false;
+        platform::wait_for_events(std::min(service_interval_ms, ms - waited));
+    }
+}
 
 }  // namespace
 
@@ -24,18 +38,24 @@ std::uint32_t ms_since(std::uint32_t start) {
 }
 
 void pause(std::uint32_t ms) {
-    platform::sleep_ms(ms);
+    serviced_wait(now_ms(), ms, false);
 }
 
-void pause_until(std::uint32_t start, std::uint32_t ms) {
-    while (ms_since(start) < ms) platform::sleep_ms(spacing_check_ms);
+bool exit_during_pause(std::uint32_t ms) {
+    return serviced_wait(now_ms(), ms, true);
 }
 
-void pause_between_attempts() {
+bool exit_during_pause_until(std::uint32_t start, std::uint32_t ms) {
+    return serviced_wait(start, ms, true);
+}
+
+bool exit_between_attempts() {
     for (int i = 0; i < attempt_pause_passes; ++i) {
         platform::sleep_ms(attempt_pause_pass_ms);
         platform::process_messages();
+        if (exit_confirmed()) return true;
     }
+    return false;
 }
 
 void service_window() {
@@ -44,11 +64,6 @@ void service_window() {
 
 bool exit_confirmed() {
     return exit_allowed;
-}
-
-bool service_window_and_check_exit() {
-    service_window();
-    return exit_confirmed();
 }
 
 }  // namespace run_wait

@@ -3,7 +3,7 @@
 // spacing of attempts, and the passes that service the window and look at
 // the user's exit confirmation. What the window gets while a run waits, and
 // when a run notices that the user wants to leave, is decided in this one
-// place.
+// place: no wait leaves the window unserviced for more than 100 ms.
 
 #include <cstdint>
 
@@ -14,21 +14,22 @@ std::uint32_t now_ms();
 // Milliseconds since start, correct across a wrap of the clock.
 std::uint32_t ms_since(std::uint32_t start);
 
-// A fixed pause; the window is not serviced meanwhile.
+// A fixed pause of its whole length, the window serviced meanwhile; a
+// confirmed exit is left to the caller, for steps that must not be cut off.
 void pause(std::uint32_t ms);
-// Pauses in 1 ms steps, without servicing the window, until ms have passed
-// since start; at once when they have.
-void pause_until(std::uint32_t start, std::uint32_t ms);
+// A pause that the user's exit ends early: true when the exit is confirmed,
+// before or during the pause.
+[[nodiscard]] bool exit_during_pause(std::uint32_t ms);
+// The same, until ms have passed since start; at once when they have.
+[[nodiscard]] bool exit_during_pause_until(std::uint32_t start, std::uint32_t ms);
 // The pause after a failed attempt to reach the controller: short pauses,
-// each followed by one pass of the window's messages.
-void pause_between_attempts();
+// each followed by one pass of the window's messages; true, at once, when
+// the user has confirmed the exit.
+[[nodiscard]] bool exit_between_attempts();
 
 // One pass of the window's messages.
 void service_window();
 // True once the user has confirmed the exit; the run ends at its next look.
 bool exit_confirmed();
-// One pass of the window's messages; true when the user has confirmed the
-// exit meanwhile or before.
-bool service_window_and_check_exit();
 
 }  // namespace run_wait

@@ -36,7 +36,6 @@ enum class update_ending {
     quit,        // the user confirmed the exit; the window closes
     completion,  // completion box shown; the window closes
     backup,      // the controller came back on its backup program; the window closes
-    silent,      // the controller never came back; buttons enabled again
 };
 
 struct update_outcome {

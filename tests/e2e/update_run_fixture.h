@@ -9,6 +9,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -207,11 +208,15 @@ class UpdateRunTest : public WorkFolderTest {
                f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                    static_cast<qint64>(bytes.size());
     }
-    // Once the controller was told to reboot, the user asks to exit and
-    // confirms; gives the hook to remove.
-    int confirm_exit_after_reboot() {
-        return clock.add_pump_hook([this] {
-            if (!exit_allowed && count("#:reboot#") > 0) {
+    // At the first pump after_ms or more after the controller was told to
+    // reboot, the user asks to exit and confirms, and exit_confirmed_at notes
+    // when; gives the hook to remove.
+    int confirm_exit_after_reboot(std::uint32_t after_ms) {
+        return clock.add_pump_hook([this, after_ms] {
+            if (exit_allowed) return;
+            if (!reboot_seen_at && count("#:reboot#") > 0) reboot_seen_at = clock.tick_count();
+            if (reboot_seen_at && clock.tick_count() - *reboot_seen_at >= after_ms) {
+                exit_confirmed_at = clock.tick_count();
                 form->Button6Click();
                 close_query->Button1Click();
             }
@@ -230,6 +235,8 @@ class UpdateRunTest : public WorkFolderTest {
     std::unique_ptr<RecordingStatus> status;
     std::unique_ptr<RecordingProgress> progress;
     std::string old_program;
+    std::optional<std::uint32_t> reboot_seen_at;
+    std::optional<std::uint32_t> exit_confirmed_at;
 };
 
 }  // namespace update_run
