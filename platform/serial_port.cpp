@@ -9,17 +9,9 @@
 namespace platform {
 namespace {
 
-// Bounded by the port time-outs: read total = multiplier x 1 byte + constant.
-// Clamped so that a huge value never turns into Qt's "wait for ever" (-1).
-int wait_ms(std::uint32_t multiplier, std::uint32_t constant) {
-    const std::uint64_t total = std::uint64_t{multiplier} + constant;
-    return static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
-}
-int read_wait_ms(const SerialTimeouts& t) {
-    return wait_ms(t.read_total_multiplier, t.read_total_constant);
-}
-int write_wait_ms(const SerialTimeouts& t) {
-    return wait_ms(t.write_total_multiplier, t.write_total_constant);
+// A bound for Qt's waits, which take an int and read -1 as "for ever".
+int qt_wait_ms(std::uint32_t ms) {
+    return static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max()));
 }
 
 QString device_path(const std::string& device) {
@@ -53,24 +45,27 @@ class QtSerialPort final : public SerialPort {
     }
     bool purge_input() override { return port_.isOpen() && port_.clear(QSerialPort::Input); }
     bool purge_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
-    bool read_byte(std::uint8_t& byte) override {
-        if (!port_.isOpen()) return false;
-        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(read_wait_ms(timeouts_));
+    void close() override { port_.close(); }
+    bool is_open() const override { return port_.isOpen(); }
+
+  protected:
+    bool read_within(std::uint8_t& byte, std::uint32_t ms) override {
+        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(qt_wait_ms(ms));
         char c = 0;
         if (!port_.getChar(&c)) return failed();
         byte = static_cast<std::uint8_t>(c);
         return true;
     }
-    bool write_byte(std::uint8_t byte) override {
-        if (!port_.isOpen()) return false;
-        if (!port_.putChar(static_cast<char>(byte))) return failed();
-        while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(write_wait_ms(timeouts_))) return failed();
-        }
-        return true;
+    bool put_byte(std::uint8_t byte) override {
+        return port_.putChar(static_cast<char>(byte)) || failed();
     }
-    void close() override { port_.close(); }
-    bool is_open() const override { return port_.isOpen(); }
+    Sending wait_sent(std::uint32_t ms) override {
+        if (port_.bytesToWrite() == 0) return Sending::done;
+        // A device that went away closes the port; anything else is a time-out.
+        if (!port_.waitForBytesWritten(qt_wait_ms(ms))) failed();
+        if (!port_.isOpen()) return Sending::failed;
+        return port_.bytesToWrite() == 0 ? Sending::done : Sending::waiting;
+    }
 
   private:
     // A device that went away (an unplugged USB adapter, a hung-up line)

@@ -25,6 +25,12 @@ struct SerialTimeouts {
     bool operator==(const SerialTimeouts&) const = default;
 };
 
+// How long a serial wait may go without servicing the window.
+inline constexpr std::uint32_t serial_service_ms = 100;
+
+// Every wait of a port lasts as long as its time-out says, but in slices of at
+// most serial_service_ms with the window serviced between them: a desktop
+// offers to kill a window that does not answer for a few seconds.
 class SerialPort {
   public:
     virtual ~SerialPort() = default;
@@ -39,12 +45,26 @@ class SerialPort {
     virtual bool purge_output() = 0;
     // One byte within the read time-out; false when none came. A read time-out
     // of 0 polls once instead of blocking for ever.
-    virtual bool read_byte(std::uint8_t& byte) = 0;
+    bool read_byte(std::uint8_t& byte);
     // One byte written within the write time-out.
-    virtual bool write_byte(std::uint8_t byte) = 0;
+    bool write_byte(std::uint8_t byte);
     virtual void close() = 0;
     // False also after a read or write found the device gone, which closes it.
     virtual bool is_open() const = 0;
+
+  protected:
+    enum class Sending { done, waiting, failed };
+
+    // One byte if one comes within ms; 0 takes only what is there.
+    virtual bool read_within(std::uint8_t& byte, std::uint32_t ms) = 0;
+    // Hands the byte to the port; false when the port refused it.
+    virtual bool put_byte(std::uint8_t byte) = 0;
+    // Waits up to ms until the bytes handed over are in the line's queue.
+    virtual Sending wait_sent(std::uint32_t ms) = 0;
+
+  private:
+    // When a wait of this port last serviced the window.
+    std::uint32_t last_service_ = 0;
 };
 
 // Makes ports and lists them; tests install a fake one.

@@ -1,5 +1,7 @@
 #include "fake_serial_port.h"
 
+#include <optional>
+
 #include "fake_clock.h"
 
 namespace platform::testing {
@@ -56,40 +58,47 @@ class FakeSerialPort final : public SerialPort {
     }
     bool purge_output() override {
         if (line_ == nullptr) return false;
+        handed_.reset();
         ++line_->purges_out;
-        return true;
-    }
-    bool read_byte(std::uint8_t& byte) override {
-        if (line_ == nullptr) return false;
-        FakeSerialLine* l = line_;
-        const std::uint32_t wait =
-            l->timeouts.read_total_multiplier + l->timeouts.read_total_constant;
-        if (!wait_until(wait, [l] { return !l->to_program.empty(); })) return false;
-        byte = l->to_program.front();
-        l->to_program.pop_front();
-        return true;
-    }
-    bool write_byte(std::uint8_t byte) override {
-        if (line_ == nullptr) return false;
-        if (line_->stall_writes) {
-            wait_until(
-                line_->timeouts.write_total_multiplier + line_->timeouts.write_total_constant,
-                [] { return false; });
-            return false;
-        }
-        line_->written.push_back(static_cast<char>(byte));
-        if (line_->on_byte) line_->on_byte(*line_, byte);
         return true;
     }
     void close() override {
         if (line_ != nullptr) line_->held = false;
+        handed_.reset();
         line_ = nullptr;
     }
     bool is_open() const override { return line_ != nullptr; }
 
+  protected:
+    bool read_within(std::uint8_t& byte, std::uint32_t ms) override {
+        if (line_ == nullptr) return false;
+        FakeSerialLine* l = line_;
+        if (!wait_until(ms, [l] { return !l->to_program.empty(); })) return false;
+        byte = l->to_program.front();
+        l->to_program.pop_front();
+        return true;
+    }
+    bool put_byte(std::uint8_t byte) override {
+        if (line_ == nullptr) return false;
+        handed_ = byte;
+        return true;
+    }
+    Sending wait_sent(std::uint32_t ms) override {
+        if (line_ == nullptr) return Sending::failed;
+        if (!handed_) return Sending::done;
+        FakeSerialLine* l = line_;
+        if (!wait_until(ms, [l] { return !l->stall_writes; })) return Sending::waiting;
+        l->written.push_back(static_cast<char>(*handed_));
+        if (l->on_byte) l->on_byte(*l, *handed_);
+        handed_.reset();
+        return Sending::done;
+    }
+
   private:
     FakeSerialSystem& system_;
     FakeSerialLine* line_ = nullptr;
+    // The byte the program handed over, until the port takes it.
+    std::optional<std::uint8_t> handed_;
 };
 
 }  // namespace
