@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
 
 namespace platform {
 namespace {
@@ -27,12 +32,6 @@ class QtSerialPort final : public SerialPort {
         // another program (or by this one) is refused rather than shared.
         return port_.open(QIODevice::ReadWrite);
     }
-    bool set_line(std::uint32_t bps) override {
-        return port_.setBaudRate(static_cast<qint32>(bps)) &&
-               port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity) &&
-               port_.setStopBits(QSerialPort::OneStop) &&
-               port_.setFlowControl(QSerialPort::NoFlowControl);
-    }
     bool get_timeouts(SerialTimeouts& out) override {
         if (!port_.isOpen()) return false;
         out = timeouts_;
@@ -44,11 +43,17 @@ class QtSerialPort final : public SerialPort {
         return true;
     }
     bool purge_input() override { return port_.isOpen() && port_.clear(QSerialPort::Input); }
-    bool purge_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
-    void close() override { port_.close(); }
     bool is_open() const override { return port_.isOpen(); }
 
   protected:
+    bool apply_line(std::uint32_t bps) override {
+        return port_.setBaudRate(static_cast<qint32>(bps)) &&
+               port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity) &&
+               port_.setStopBits(QSerialPort::OneStop) &&
+               port_.setFlowControl(QSerialPort::NoFlowControl);
+    }
+    bool discard_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
+    void release() override { port_.close(); }
     bool read_within(std::uint8_t& byte, std::uint32_t ms) override {
         if (port_.bytesAvailable() == 0) port_.waitForReadyRead(qt_wait_ms(ms));
         char c = 0;
@@ -65,6 +70,20 @@ class QtSerialPort final : public SerialPort {
         if (!port_.waitForBytesWritten(qt_wait_ms(ms))) failed();
         if (!port_.isOpen()) return Sending::failed;
         return port_.bytesToWrite() == 0 ? Sending::done : Sending::waiting;
+    }
+    bool wait_line_empty(std::uint32_t ms) override {
+        QDeadlineTimer deadline(static_cast<qint64>(ms));
+        while (true) {
+            int queued = 0;
+            // A line whose driver cannot tell counts as empty.
+            if (::ioctl(port_.handle(), TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(1);
+        }
+        // The driver's queue is empty; the last bytes may still be in the
+        // chip, which the line's own drain waits for (a few bytes' time).
+        ::tcdrain(port_.handle());
+        return true;
     }
 
   private:

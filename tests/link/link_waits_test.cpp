@@ -117,7 +117,8 @@ TEST_F(LinkWaitsTest, TriesOnASerialPortThatDidNotOpenWaitThePortTimeOut) {
 }
 
 // Serial waits keep their lengths but service the window at least every
-// 100 ms: a silent read and a write the line does not take.
+// 100 ms: a silent read, a write the line does not take, and a drain of bytes
+// that need seconds on a slow line.
 TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     ASSERT_TRUE(open_serial(2000, 9600));
     watch_pumps();
@@ -131,6 +132,19 @@ TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     start = now();
     EXPECT_FALSE(write_byte_timeout('#', 3000));
     EXPECT_EQ(now() - start, 4000u);
+    EXPECT_LE(longest_gap, 100u);
+    line().stall_writes = false;
+    close_link();
+
+    // 400 bytes at 1200 bps are on the line for 3.3 s.
+    line().paced = true;
+    ASSERT_TRUE(open_serial(2000, 1200));
+    ASSERT_TRUE(send_text(std::string(400, 'x').c_str(), 2000));
+    start = now();
+    close_link();
+    EXPECT_GE(now() - start, 3333u);
+    EXPECT_EQ(std::count(line().written.begin(), line().written.end(), 'x'), 400);
+    EXPECT_EQ(line().lost, "");
     EXPECT_LE(longest_gap, 100u);
 }
 
