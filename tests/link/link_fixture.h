@@ -28,6 +28,8 @@ class LinkTest : public ::testing::Test {
     LinkTest() {
         command_receive_queue.clear();
         data_receive_queue.clear();
+        // The longest exchange here, a speed search, takes under a minute.
+        clock.limit_ms = 10 * 60 * 1000;
     }
     ~LinkTest() override {
         close_link();

@@ -52,6 +52,23 @@ TEST(FakeClockTest, InstallsAndRestoresThePlatformClock) {
     EXPECT_EQ(&platform::clock(), real);
 }
 
+// A wait that never ends, with time passing or with the clock only read,
+// fails the test and is thrown out of instead of hanging it.
+TEST(FakeClockTest, AWaitThatNeverEndsFailsByTheClocksOwnLimit) {
+    FakeClock clock;
+    clock.limit_ms = 60000;
+    clock.limit_still_reads = 1000;
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) sleep_ms(10), VirtualTimeLimit),
+                            "virtual time ran out");
+    EXPECT_GE(tick_count(), 60000u);
+    EXPECT_LE(tick_count(), 60010u);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) tick_count(), VirtualTimeLimit),
+                            "read without time moving");
+    // Once past, the limit grants as much again, for the test's own clean-up.
+    sleep_ms(59000);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(sleep_ms(2000), VirtualTimeLimit), "virtual time ran out");
+}
+
 TEST(ScriptedDialogsTest, AnswersFromTheScriptAndRecords) {
     ScriptedDialogs dialogs;
     dialogs.answer(MessageAnswer::Yes);
