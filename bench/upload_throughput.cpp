@@ -4,18 +4,24 @@
 //     the exchange (requests and answers, both ways, on a half-duplex
 //     protocol) passes a line of 11 520 bytes/s;
 //   stream over loopback: 1024 bytes per send with a 1 ms pause after each,
-//     once with sinks that only pump and once through the real main window's
-//     status line and progress bar (offscreen);
+//     with sinks that only pump, and through the real main window's status
+//     line and progress bar, offscreen and on an X server (Xvfb); each runs
+//     in a program of its own (this one again, with --stream), three times,
+//     and the best of each is set against the limit and the pump-only case;
 //   command channel over loopback: no fixed limit; the time is split into the
 //     pause before the first block, the chunk round trips and the size checks.
 // Run by hand: build/bench/upload_throughput
 
 #include <QApplication>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <utility>
@@ -220,9 +226,14 @@ bool bench_block_over_pty(const QTemporaryDir& folder) {
     return true;
 }
 
+constexpr std::size_t stream_size = 4 * 1024 * 1024;
+constexpr double stream_limit = 1024.0 * 1000.0;
+
+// What a program run with --stream prints for the one run it makes.
+constexpr char seconds_tag[] = "stream seconds ";
+
 bool bench_stream_over_loopback(const QTemporaryDir& folder) {
-    const std::size_t size = 4 * 1024 * 1024;
-    const std::string path = write_random_file(folder, size);
+    const std::string path = write_random_file(folder, stream_size);
     NoStatus status;
     PumpingProgress progress;
     const auto start = Clock::now();
@@ -232,23 +243,20 @@ bool bench_stream_over_loopback(const QTemporaryDir& folder) {
         std::fprintf(stderr, "stream upload failed\n");
         return false;
     }
-    report("stream, loopback", size, seconds, 1024.0 * 1000.0);
-    std::printf("  per piece: %.1f us in all\n",
-                1e6 * seconds / static_cast<double>((size + 1023) / 1024));
+    std::printf("%s%.6f\n", seconds_tag, seconds);
     return true;
 }
 
 // The same stream with the main window's own sinks, which report every piece.
 bool bench_stream_through_window(const QTemporaryDir& folder) {
-    const std::size_t size = 4 * 1024 * 1024;
-    const std::string path = write_random_file(folder, size);
+    const std::string path = write_random_file(folder, stream_size);
     TForm1 form;
     Form1 = &form;
     form.show();
     form.PageControl1->setCurrentIndex(4);
     TimedStatus status(*status_receiver);
     TimedProgress progress(*progress_gauge);
-    progress.total = static_cast<double>(size) / 1024.0;
+    progress.total = static_cast<double>(stream_size) / 1024.0;
     progress.base = 0.0;
     progress.step = 1.0;
     const auto start = Clock::now();
@@ -259,14 +267,116 @@ bool bench_stream_through_window(const QTemporaryDir& folder) {
         std::fprintf(stderr, "stream upload through the window failed\n");
         return false;
     }
-    report("stream through the window, loopback", size, seconds, 1024.0 * 1000.0);
-    const double pieces = static_cast<double>((size + 1023) / 1024);
+    std::printf("%s%.6f\n", seconds_tag, seconds);
+    const double pieces = static_cast<double>((stream_size + 1023) / 1024);
     std::printf(
-        "  per piece: %.1f us in all, of which %.1f us in the status line (%zu texts set) and "
+        "per piece: %.1f us in all, of which %.1f us in the status line (%zu texts set) and "
         "%.1f us in the progress bar and its pump\n",
         1e6 * seconds / pieces, 1e6 * status.seconds / pieces, status.texts,
         1e6 * progress.seconds / pieces);
     return true;
+}
+
+// One stream upload in a program of its own: "pump" or "window".
+int run_stream(const std::string& sinks) {
+    QTemporaryDir folder;
+    sim::SimProcess box({.arguments = {"--no-serial"}});
+    if (!box.start()) {
+        std::fprintf(stderr, "stand-in: %s\n", box.error().c_str());
+        return 1;
+    }
+    link_testing::LinkSockets sockets;
+    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), 3490)) {
+        std::fprintf(stderr, "cannot connect to the stand-in at %s\n", box.address().c_str());
+        return 1;
+    }
+    // The window lends the link its own sockets from its creation on.
+    const bool ok = sinks == "window" ? bench_stream_through_window(folder)
+                                      : bench_stream_over_loopback(folder);
+    close_link();
+    return ok ? 0 : 1;
+}
+
+struct StreamRun {
+    double seconds = 0;
+    std::string details;
+};
+
+// Runs this program with --stream sinks (under xvfb-run for an X server) and
+// takes its figure; nothing when it failed.
+std::optional<StreamRun> stream_in_own_program(const std::string& sinks, bool x_server,
+                                               std::string& error) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", x_server ? "xcb" : "offscreen");
+    child.setProcessEnvironment(environment);
+    const QStringList own = {QCoreApplication::applicationFilePath(), "--stream",
+                             QString::fromStdString(sinks)};
+    if (x_server) {
+        const QString xvfb_run = QStandardPaths::findExecutable("xvfb-run");
+        if (xvfb_run.isEmpty()) {
+            error = "xvfb-run is not installed";
+            return std::nullopt;
+        }
+        child.start(xvfb_run, QStringList{"-a", "-s", "-screen 0 1280x1024x24"} + own);
+    } else {
+        child.start(own.first(), own.mid(1));
+    }
+    if (!child.waitForFinished(300000) || child.exitStatus() != QProcess::NormalExit ||
+        child.exitCode() != 0) {
+        error = child.readAllStandardError().toStdString();
+        return std::nullopt;
+    }
+    StreamRun run;
+    bool found = false;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith(seconds_tag)) {
+            run.seconds = line.mid(static_cast<qsizetype>(std::strlen(seconds_tag))).toDouble();
+            found = run.seconds > 0;
+        } else if (!line.isEmpty()) {
+            run.details += "    " + line.toStdString() + "\n";
+        }
+    }
+    if (!found) error = "no figure in its output";
+    return found ? std::optional<StreamRun>(run) : std::nullopt;
+}
+
+// The stream with pump-only sinks and through the window offscreen and on an
+// X server, the best of three runs each.
+bool bench_stream_cases() {
+    struct Case {
+        const char* what;
+        const char* sinks;
+        bool x_server;
+    };
+    const Case cases[] = {{"pump-only sinks", "pump", false},
+                          {"main window, offscreen", "window", false},
+                          {"main window, X server (Xvfb)", "window", true}};
+    const int runs = 3;
+    std::printf("stream, loopback, %zu bytes, limit %.0f bytes/s, best of %d runs:\n", stream_size,
+                stream_limit, runs);
+    double pump_only = 0;
+    bool ok = true;
+    for (const Case& c : cases) {
+        std::optional<StreamRun> best;
+        std::string error;
+        for (int i = 0; i < runs; ++i) {
+            const std::optional<StreamRun> run = stream_in_own_program(c.sinks, c.x_server, error);
+            if (run && (!best || run->seconds < best->seconds)) best = run;
+        }
+        if (!best) {
+            std::printf("  %-30s not measured: %s\n", c.what, error.c_str());
+            ok = false;
+            continue;
+        }
+        const double rate = static_cast<double>(stream_size) / best->seconds;
+        if (pump_only == 0) pump_only = rate;
+        std::printf("  %-30s %7.3f s: %10.0f bytes/s, %5.1f%% of the limit, %5.1f%% of pump-only\n",
+                    c.what, best->seconds, rate, 100.0 * rate / stream_limit,
+                    pump_only > 0 ? 100.0 * rate / pump_only : 0.0);
+        std::printf("%s", best->details.c_str());
+    }
+    return ok;
 }
 
 bool bench_command_channel_over_loopback(const QTemporaryDir& folder) {
@@ -316,7 +426,10 @@ bool bench_command_channel_over_loopback(const QTemporaryDir& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--stream") == 0) return run_stream(argv[2]);
+
     QTemporaryDir folder;
     link_testing::LinkSockets sockets;
     bool ok = bench_block_over_pty(folder);
@@ -330,10 +443,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot connect to the stand-in at %s\n", box.address().c_str());
         return 1;
     }
-    ok = bench_stream_over_loopback(folder) && ok;
     ok = bench_command_channel_over_loopback(folder) && ok;
-    // Last: the window lends the link its own sockets from now on.
-    ok = bench_stream_through_window(folder) && ok;
     close_link();
+    ok = bench_stream_cases() && ok;
     return ok ? 0 : 1;
 }

@@ -3,23 +3,20 @@
 #include <algorithm>
 #include <limits>
 
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <QDeadlineTimer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QThread>
 
 namespace platform {
 namespace {
 
-// Bounded by the port time-outs: read total = multiplier x 1 byte + constant.
-// Clamped so that a huge value never turns into Qt's "wait for ever" (-1).
-int wait_ms(std::uint32_t multiplier, std::uint32_t constant) {
-    const std::uint64_t total = std::uint64_t{multiplier} + constant;
-    return static_cast<int>(std::min<std::uint64_t>(total, std::numeric_limits<int>::max()));
-}
-int read_wait_ms(const SerialTimeouts& t) {
-    return wait_ms(t.read_total_multiplier, t.read_total_constant);
-}
-int write_wait_ms(const SerialTimeouts& t) {
-    return wait_ms(t.write_total_multiplier, t.write_total_constant);
+// A bound for Qt's waits, which take an int and read -1 as "for ever".
+int qt_wait_ms(std::uint32_t ms) {
+    return static_cast<int>(std::min<std::uint32_t>(ms, std::numeric_limits<int>::max()));
 }
 
 QString device_path(const std::string& device) {
@@ -35,12 +32,6 @@ class QtSerialPort final : public SerialPort {
         // another program (or by this one) is refused rather than shared.
         return port_.open(QIODevice::ReadWrite);
     }
-    bool set_line(std::uint32_t bps) override {
-        return port_.setBaudRate(static_cast<qint32>(bps)) &&
-               port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity) &&
-               port_.setStopBits(QSerialPort::OneStop) &&
-               port_.setFlowControl(QSerialPort::NoFlowControl);
-    }
     bool get_timeouts(SerialTimeouts& out) override {
         if (!port_.isOpen()) return false;
         out = timeouts_;
@@ -52,25 +43,48 @@ class QtSerialPort final : public SerialPort {
         return true;
     }
     bool purge_input() override { return port_.isOpen() && port_.clear(QSerialPort::Input); }
-    bool purge_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
-    bool read_byte(std::uint8_t& byte) override {
-        if (!port_.isOpen()) return false;
-        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(read_wait_ms(timeouts_));
+    bool is_open() const override { return port_.isOpen(); }
+
+  protected:
+    bool apply_line(std::uint32_t bps) override {
+        return port_.setBaudRate(static_cast<qint32>(bps)) &&
+               port_.setDataBits(QSerialPort::Data8) && port_.setParity(QSerialPort::NoParity) &&
+               port_.setStopBits(QSerialPort::OneStop) &&
+               port_.setFlowControl(QSerialPort::NoFlowControl);
+    }
+    bool discard_output() override { return port_.isOpen() && port_.clear(QSerialPort::Output); }
+    void release() override { port_.close(); }
+    bool read_within(std::uint8_t& byte, std::uint32_t ms) override {
+        if (port_.bytesAvailable() == 0) port_.waitForReadyRead(qt_wait_ms(ms));
         char c = 0;
         if (!port_.getChar(&c)) return failed();
         byte = static_cast<std::uint8_t>(c);
         return true;
     }
-    bool write_byte(std::uint8_t byte) override {
-        if (!port_.isOpen()) return false;
-        if (!port_.putChar(static_cast<char>(byte))) return failed();
-        while (port_.bytesToWrite() > 0) {
-            if (!port_.waitForBytesWritten(write_wait_ms(timeouts_))) return failed();
+    bool put_byte(std::uint8_t byte) override {
+        return port_.putChar(static_cast<char>(byte)) || failed();
+    }
+    Sending wait_sent(std::uint32_t ms) override {
+        if (port_.bytesToWrite() == 0) return Sending::done;
+        // A device that went away closes the port; anything else is a time-out.
+        if (!port_.waitForBytesWritten(qt_wait_ms(ms))) failed();
+        if (!port_.isOpen()) return Sending::failed;
+        return port_.bytesToWrite() == 0 ? Sending::done : Sending::waiting;
+    }
+    bool wait_line_empty(std::uint32_t ms) override {
+        QDeadlineTimer deadline(static_cast<qint64>(ms));
+        while (true) {
+            int queued = 0;
+            // A line whose driver cannot tell counts as empty.
+            if (::ioctl(port_.handle(), TIOCOUTQ, &queued) != 0 || queued <= 0) break;
+            if (deadline.hasExpired()) return false;
+            QThread::msleep(1);
         }
+        // The driver's queue is empty; the last bytes may still be in the
+        // chip, which the line's own drain waits for (a few bytes' time).
+        ::tcdrain(port_.handle());
         return true;
     }
-    void close() override { port_.close(); }
-    bool is_open() const override { return port_.isOpen(); }
 
   private:
     // A device that went away (an unplugged USB adapter, a hung-up line)

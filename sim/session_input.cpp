@@ -1,5 +1,7 @@
 #include "session_input.h"
 
+#include <algorithm>
+
 #include "sim/block_upload.h"
 #include "sim/box_power.h"
 #include "sim/command_escapes.h"
@@ -11,6 +13,10 @@
 #include "sim/stream_upload.h"
 
 namespace sim {
+namespace {
+// An access code is twelve ASCII letters.
+constexpr std::size_t access_code_length = 12;
+}  // namespace
 
 void SessionInput::feed(ConnectionId id, const std::string& bytes, std::uint32_t sender_bps) {
     const Channel channel = p_.connections.find(id)->channel;
@@ -76,14 +82,29 @@ bool SessionInput::silent(const std::string& verb) const {
     return false;
 }
 
+bool SessionInput::access_code_place(const Session& s, const std::string& verb,
+                                     bool low_level) const {
+    if (verb == p_.options.access_code) return true;
+    // The low-level program takes every command but the version question as
+    // a try at its code until it serves the connection.
+    if (low_level && !s.unlocked && verb != "GVN") return true;
+    // A program configured with another code sends one of the same form,
+    // also to the controller program when it runs instead.
+    return verb.size() == access_code_length && std::all_of(verb.begin(), verb.end(), [](char c) {
+               return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+           });
+}
+
 void SessionInput::dispatch(Session& s, const std::string& full) {
     // The command without its leading '#' and ':' and its closing '#'.
     const std::size_t lead = full.find_first_of(":!");
     const std::string verb = full.substr(lead + (full[lead] == ':' ? 1 : 0),
                                          full.size() - lead - (full[lead] == ':' ? 2 : 1));
+    const bool low_level = s.channel == Channel::LowLevel ||
+                           (s.channel == Channel::Serial && p_.power.low_level_serial());
     std::string shown = full;
-    if (verb == p_.options.access_code) {
-        // The access code itself is never written down.
+    if (access_code_place(s, verb, low_level)) {
+        // An access code, the right one or not, is never written down.
         shown = full.substr(0, lead + 1) + "[access code]#";
     } else if (starts_with(verb, "downlem")) {
         // The chunk itself is summarised; the path stays readable.
@@ -98,8 +119,6 @@ void SessionInput::dispatch(Session& s, const std::string& full) {
     p_.transcript.add(s.channel, TranscriptEntry::Kind::Command, shown);
     p_.block_upload.end(s, false);
     if (silent(verb)) return;
-    const bool low_level = s.channel == Channel::LowLevel ||
-                           (s.channel == Channel::Serial && p_.power.low_level_serial());
     if (low_level)
         p_.low_level.command(s, verb);
     else

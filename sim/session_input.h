@@ -48,6 +48,9 @@ class SessionInput {
     void probe(Session& s);
     void dispatch(Session& s, const std::string& full);
     bool silent(const std::string& verb) const;
+    // The command stands where an access code goes, whether or not it is the
+    // right one.
+    bool access_code_place(const Session& s, const std::string& verb, bool low_level) const;
 };
 
 }  // namespace sim

@@ -1,6 +1,9 @@
 #include "fake_clock.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
+#include <exception>
 #include <vector>
 
 namespace platform::testing {
@@ -25,6 +28,14 @@ FakeClock::FakeClock(std::uint32_t start_ticks, std::uint64_t start_file_time)
 FakeClock::~FakeClock() {
     platform::set_clock(previous_ == this ? nullptr : previous_);
     if (current == this) current = nullptr;
+}
+
+std::uint32_t FakeClock::tick_count() {
+    if (++still_reads_ > limit_still_reads) {
+        still_reads_ = 0;
+        fail_past_limit("the clock was read without time moving");
+    }
+    return ticks_;
 }
 
 void FakeClock::process_messages() {
@@ -55,6 +66,12 @@ void FakeClock::advance(std::uint32_t ms) {
     for (std::uint32_t i = 0; i < ms; ++i) {
         ++ticks_;
         ++advanced_;
+        still_reads_ = 0;
+        if (advanced_ > limit_ms + granted_ms_) {
+            // The test's own clean-up gets as much again.
+            granted_ms_ += limit_ms;
+            fail_past_limit("virtual time ran out");
+        }
         file_time_ += 10000;
         if (!time_hooks_.empty()) run_hooks(time_hooks_);
     }
@@ -73,6 +90,12 @@ int FakeClock::add_time_hook(Hook hook) {
 void FakeClock::remove_hook(int id) {
     pump_hooks_.erase(id);
     time_hooks_.erase(id);
+}
+
+void FakeClock::fail_past_limit(const char* what) {
+    ADD_FAILURE() << "a wait did not end: " << what << " after " << advanced_
+                  << " ms of virtual time";
+    if (std::uncaught_exceptions() == 0) throw VirtualTimeLimit(what);
 }
 
 FakeClock* installed_fake_clock() {

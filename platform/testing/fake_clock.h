@@ -7,10 +7,17 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <stdexcept>
 
 #include "platform/clock.h"
 
 namespace platform::testing {
+
+// Thrown out of the code under test when a wait runs past the clock's limit.
+class VirtualTimeLimit : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
 
 class FakeClock final : public Clock {
   public:
@@ -23,7 +30,7 @@ class FakeClock final : public Clock {
     FakeClock(const FakeClock&) = delete;
     FakeClock& operator=(const FakeClock&) = delete;
 
-    std::uint32_t tick_count() override { return ticks_; }
+    std::uint32_t tick_count() override;
     void sleep_ms(std::uint32_t ms) override { advance(ms); }
     void process_messages() override;
     // Time passes one millisecond at a time, the pump hooks running at each,
@@ -39,6 +46,12 @@ class FakeClock final : public Clock {
 
     // Virtual milliseconds that one process_messages() takes.
     std::uint32_t pump_step_ms = 1;
+    // A wait under test that never ends fails the test in seconds instead of
+    // hanging it: once this much virtual time has passed, or the clock has
+    // been read this many times without time moving, the test fails and
+    // VirtualTimeLimit is thrown out of the code under test.
+    std::uint64_t limit_ms = 4ULL * 3600 * 1000;
+    std::uint64_t limit_still_reads = 10000000;
     // Also dispatch Qt's own events on each pump (GUI tests).
     bool pump_qt_events = false;
 
@@ -61,10 +74,14 @@ class FakeClock final : public Clock {
     std::uint64_t advanced_ = 0;
     std::uint64_t events_ = 0;
     std::uint64_t waited_ = 0;
+    std::uint64_t still_reads_ = 0;
+    std::uint64_t granted_ms_ = 0;
     int next_id_ = 1;
     std::map<int, Hook> pump_hooks_;
     std::map<int, Hook> time_hooks_;
     Clock* previous_;
+
+    void fail_past_limit(const char* what);
 };
 
 // The fake clock installed now, or nullptr.

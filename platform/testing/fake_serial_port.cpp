@@ -1,5 +1,7 @@
 #include "fake_serial_port.h"
 
+#include <optional>
+
 #include "fake_clock.h"
 
 namespace platform::testing {
@@ -19,10 +21,15 @@ bool wait_until(std::uint32_t ms, Done done) {
     return done();
 }
 
+std::uint64_t now_ns() {
+    return std::uint64_t{tick_count()} * 1000000;
+}
+
 class FakeSerialPort final : public SerialPort {
   public:
     explicit FakeSerialPort(FakeSerialSystem& system) : system_(system) {}
-    ~FakeSerialPort() override { close(); }
+    // Destroyed without a close: nothing is drained.
+    ~FakeSerialPort() override { release(); }
 
     bool open(const std::string& device) override {
         FakeSerialLine& l = system_.line(device);
@@ -31,11 +38,6 @@ class FakeSerialPort final : public SerialPort {
         ++l.opens;
         l.timeouts = l.initial_timeouts;
         line_ = &l;
-        return true;
-    }
-    bool set_line(std::uint32_t bps) override {
-        if (line_ == nullptr || line_->refuse_settings) return false;
-        line_->bps = bps;
         return true;
     }
     bool get_timeouts(SerialTimeouts& out) override {
@@ -50,52 +52,115 @@ class FakeSerialPort final : public SerialPort {
     }
     bool purge_input() override {
         if (line_ == nullptr) return false;
+        line_->pass_due();
         line_->to_program.clear();
         ++line_->purges_in;
         return true;
     }
-    bool purge_output() override {
+    bool is_open() const override { return line_ != nullptr; }
+
+  protected:
+    bool apply_line(std::uint32_t bps) override {
+        if (line_ == nullptr || line_->refuse_settings) return false;
+        // Bytes still on the line would go out at the new speed: garbled.
+        line_->pass_due();
+        line_->cut_off();
+        line_->bps = bps;
+        return true;
+    }
+    bool discard_output() override {
         if (line_ == nullptr) return false;
+        line_->pass_due();
+        line_->cut_off();
+        handed_.reset();
         ++line_->purges_out;
         return true;
     }
-    bool read_byte(std::uint8_t& byte) override {
+    void release() override {
+        if (line_ != nullptr) {
+            line_->pass_due();
+            line_->cut_off();
+            line_->held = false;
+        }
+        handed_.reset();
+        line_ = nullptr;
+    }
+    bool read_within(std::uint8_t& byte, std::uint32_t ms) override {
         if (line_ == nullptr) return false;
         FakeSerialLine* l = line_;
-        const std::uint32_t wait =
-            l->timeouts.read_total_multiplier + l->timeouts.read_total_constant;
-        if (!wait_until(wait, [l] { return !l->to_program.empty(); })) return false;
+        if (!wait_until(ms, [l] {
+                l->pass_due();
+                return !l->to_program.empty();
+            }))
+            return false;
         byte = l->to_program.front();
         l->to_program.pop_front();
         return true;
     }
-    bool write_byte(std::uint8_t byte) override {
+    bool put_byte(std::uint8_t byte) override {
         if (line_ == nullptr) return false;
-        if (line_->stall_writes) {
-            wait_until(
-                line_->timeouts.write_total_multiplier + line_->timeouts.write_total_constant,
-                [] { return false; });
-            return false;
-        }
-        line_->written.push_back(static_cast<char>(byte));
-        if (line_->on_byte) line_->on_byte(*line_, byte);
+        handed_ = byte;
         return true;
     }
-    void close() override {
-        if (line_ != nullptr) line_->held = false;
-        line_ = nullptr;
+    Sending wait_sent(std::uint32_t ms) override {
+        if (line_ == nullptr) return Sending::failed;
+        if (!handed_) return Sending::done;
+        FakeSerialLine* l = line_;
+        if (!wait_until(ms, [l] { return !l->stall_writes; })) return Sending::waiting;
+        l->carry(*handed_);
+        handed_.reset();
+        return Sending::done;
     }
-    bool is_open() const override { return line_ != nullptr; }
+    bool wait_line_empty(std::uint32_t ms) override {
+        if (line_ == nullptr || line_->hides_pending) return true;
+        FakeSerialLine* l = line_;
+        return wait_until(ms, [l] {
+            l->pass_due();
+            return l->pending() == 0;
+        });
+    }
 
   private:
     FakeSerialSystem& system_;
     FakeSerialLine* line_ = nullptr;
+    // The byte the program handed over, until the port takes it.
+    std::optional<std::uint8_t> handed_;
 };
 
 }  // namespace
 
 void FakeSerialLine::feed(const std::string& bytes) {
     for (char c : bytes) to_program.push_back(static_cast<std::uint8_t>(c));
+}
+
+void FakeSerialLine::carry(std::uint8_t byte) {
+    pass_due();
+    if (!paced || bps == 0) {
+        pass(byte);
+        return;
+    }
+    // Ten bits at bps, after the byte before it; a quiet line starts now.
+    const std::uint64_t start = in_flight_.empty() ? now_ns() : in_flight_.back().due_ns;
+    in_flight_.push_back({byte, start + 10000000000ULL / bps});
+}
+
+void FakeSerialLine::pass_due() {
+    const std::uint64_t now = now_ns();
+    while (!in_flight_.empty() && in_flight_.front().due_ns <= now) {
+        const std::uint8_t byte = in_flight_.front().byte;
+        in_flight_.pop_front();
+        pass(byte);
+    }
+}
+
+void FakeSerialLine::cut_off() {
+    for (const InFlight& f : in_flight_) lost.push_back(static_cast<char>(f.byte));
+    in_flight_.clear();
+}
+
+void FakeSerialLine::pass(std::uint8_t byte) {
+    written.push_back(static_cast<char>(byte));
+    if (on_byte) on_byte(*this, byte);
 }
 
 FakeSerialSystem::FakeSerialSystem() : previous_(&platform::serial_system()) {

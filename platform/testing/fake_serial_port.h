@@ -2,6 +2,8 @@
 // Fake serial ports for tests. Each device name has a FakeSerialLine: the
 // far end, where a scripted peer reacts to every byte the program writes and
 // feeds bytes back. Waits of a fake port advance the installed FakeClock.
+// A paced line carries each byte at its speed, so that a test sees what a
+// purge, a new speed or a close cuts off.
 
 #include <cstdint>
 #include <deque>
@@ -16,8 +18,24 @@ namespace platform::testing {
 
 class FakeSerialLine {
   public:
-    // Called with each byte the program writes; the peer answers with feed().
+    // Called with each byte the program writes, once it has passed the line;
+    // the peer answers with feed().
     std::function<void(FakeSerialLine& line, std::uint8_t byte)> on_byte;
+
+    // A byte written reaches the peer once its ten bits have passed at the
+    // speed set, in virtual time; until then it is pending.
+    bool paced = false;
+    // The port does not show its pending bytes, as a pseudo-terminal or some
+    // adapters do not: only the line's time tells when they are out.
+    bool hides_pending = false;
+    // Bytes written that have not passed yet.
+    std::size_t pending() {
+        pass_due();
+        return in_flight_.size();
+    }
+    // Bytes cut off while still pending, by a purge of the output, a new
+    // speed or a close.
+    std::string lost;
 
     // Bytes from the peer to the program.
     void feed(const std::string& bytes);
@@ -36,6 +54,21 @@ class FakeSerialLine {
     SerialTimeouts initial_timeouts;
     int purges_in = 0;
     int purges_out = 0;
+
+    // Takes a byte from the program: at once, or onto the paced line.
+    void carry(std::uint8_t byte);
+    // Passes the paced bytes whose time has come.
+    void pass_due();
+    // What is still pending is lost.
+    void cut_off();
+
+  private:
+    struct InFlight {
+        std::uint8_t byte;
+        std::uint64_t due_ns;
+    };
+    std::deque<InFlight> in_flight_;
+    void pass(std::uint8_t byte);
 };
 
 class FakeSerialSystem final : public SerialSystem {

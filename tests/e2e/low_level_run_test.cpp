@@ -409,10 +409,9 @@ TEST_P(DeafProgramTest, SearchEndsAfterTwoMinutesWithButtonsEnabled) {
     EXPECT_EQ(count("#:GVZ#"), 0);
     EXPECT_EQ(count(":SB0#"), 0);
     EXPECT_EQ(event("low-level program entered"), c.silent);
-    // Every attempt sent the access code and ":GVN#" again.
-    const std::string access =
-        c.wrong_code ? ":" + platform::low_level_access_code() + "#" : ":[access code]#";
-    EXPECT_EQ(count(access) > 1, !c.off);
+    // Every attempt sent the access code and ":GVN#" again; a wrong code is
+    // not written down either.
+    EXPECT_EQ(count(":[access code]#") > 1, !c.off);
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DeafProgramTest,

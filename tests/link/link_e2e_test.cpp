@@ -74,6 +74,29 @@ TEST_F(LinkEndToEnd, SpeedSwitchOverAPseudoTerminal) {
     EXPECT_EQ(count_in_transcript("#\\x06"), 3);
 }
 
+// A command that no answer follows, then at once a purge, a close and a new
+// speed: on a line paced at its speed the stand-in still hears it whole. At
+// 1200 bps a byte takes 8 ms, far longer than the stand-in's own steps.
+TEST_F(LinkEndToEnd, ACommandWithoutAnAnswerIsNotCutOffOnAPacedLine) {
+    start({"--pace"});
+    const char* device = box->serial_device().c_str();
+    ASSERT_TRUE(switch_controller_speed(device, 9600, 1200));
+    ASSERT_TRUE(open_link(device, 100, 1200, sockets.command_socket(), 0));
+    ASSERT_TRUE(send_text("#:reloadti#", 2000));
+    purge_input();
+    purge_output();
+    close_link();
+    EXPECT_TRUE(switch_controller_speed(device, 1200, 9600));
+
+    box->stop();
+    const auto lines = box->transcript_lines();
+    EXPECT_EQ(count_in_transcript("#:reloadti#"), 1) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "serial event time data reloaded"), 1);
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find(" ignored "), std::string::npos) << line;
+    }
+}
+
 TEST_F(LinkEndToEnd, APortHeldElsewhereIsRefusedNotShared) {
     start();
     const auto other = platform::make_serial_port();

@@ -25,6 +25,10 @@ inline constexpr int command_port = 3490;
 
 class LinkTest : public ::testing::Test {
   protected:
+    LinkTest() {
+        // The longest exchange here, a speed search, takes under a minute.
+        clock.limit_ms = 10 * 60 * 1000;
+    }
     ~LinkTest() override {
         close_link();
         close_data_channel();

@@ -1,7 +1,7 @@
 // The link's waits sleep instead of spinning: a wait on a socket sleeps until
-// an event or its time-out, and a try on a serial port that is not open waits
-// the port time-out while the window is serviced. Time-outs and what goes out
-// to the controller stay as they were.
+// an event or its time-out, and a try on a serial port, open or not, waits the
+// port time-out while the window is serviced. Time-outs and what goes out to
+// the controller stay as they were.
 
 #include <gtest/gtest.h>
 
@@ -116,14 +116,47 @@ TEST_F(LinkWaitsTest, TriesOnASerialPortThatDidNotOpenWaitThePortTimeOut) {
     EXPECT_EQ(now() - start, 0u);
 }
 
-TEST_F(LinkWaitsTest, AnOpenSerialPortStillBlocksInThePortWithoutPumping) {
+// Serial waits keep their lengths but service the window at least every
+// 100 ms: a silent read, a write the line does not take, and a drain of bytes
+// that need seconds on a slow line.
+TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     ASSERT_TRUE(open_serial(2000, 9600));
-    const std::uint64_t pumps = clock.pumps();
-    const std::uint32_t start = now();
+    watch_pumps();
+    std::uint32_t start = now();
     std::uint8_t byte = 0;
     EXPECT_FALSE(read_byte_timeout(byte, 5000));
     EXPECT_EQ(now() - start, 6000u);
-    EXPECT_EQ(clock.pumps(), pumps);
+    EXPECT_LE(longest_gap, 100u);
+
+    line().stall_writes = true;
+    start = now();
+    EXPECT_FALSE(write_byte_timeout('#', 3000));
+    EXPECT_EQ(now() - start, 4000u);
+    EXPECT_LE(longest_gap, 100u);
+    line().stall_writes = false;
+    close_link();
+
+    // 400 bytes at 1200 bps are on the line for 3.3 s.
+    line().paced = true;
+    ASSERT_TRUE(open_serial(2000, 1200));
+    ASSERT_TRUE(send_text(std::string(400, 'x').c_str(), 2000));
+    start = now();
+    close_link();
+    EXPECT_GE(now() - start, 3333u);
+    EXPECT_EQ(std::count(line().written.begin(), line().written.end(), 'x'), 400);
+    EXPECT_EQ(line().lost, "");
+    EXPECT_LE(longest_gap, 100u);
+}
+
+// A byte that comes in the middle of a long read ends it at once.
+TEST_F(LinkWaitsTest, ASerialReplyEndsTheServicedWaitWhenItArrives) {
+    ASSERT_TRUE(open_serial(5000, 9600));
+    at(now() + 2345, [this] { line().feed("A"); });
+    const std::uint32_t start = now();
+    std::uint8_t byte = 0;
+    EXPECT_TRUE(read_byte_timeout(byte, 5000));
+    EXPECT_EQ(byte, 'A');
+    EXPECT_EQ(now() - start, 2345u);
 }
 
 }  // namespace

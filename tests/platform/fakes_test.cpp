@@ -52,6 +52,23 @@ TEST(FakeClockTest, InstallsAndRestoresThePlatformClock) {
     EXPECT_EQ(&platform::clock(), real);
 }
 
+// A wait that never ends, with time passing or with the clock only read,
+// fails the test and is thrown out of instead of hanging it.
+TEST(FakeClockTest, AWaitThatNeverEndsFailsByTheClocksOwnLimit) {
+    FakeClock clock;
+    clock.limit_ms = 60000;
+    clock.limit_still_reads = 1000;
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) sleep_ms(10), VirtualTimeLimit),
+                            "virtual time ran out");
+    EXPECT_GE(tick_count(), 60000u);
+    EXPECT_LE(tick_count(), 60010u);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) tick_count(), VirtualTimeLimit),
+                            "read without time moving");
+    // Once past, the limit grants as much again, for the test's own clean-up.
+    sleep_ms(59000);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(sleep_ms(2000), VirtualTimeLimit), "virtual time ran out");
+}
+
 TEST(ScriptedDialogsTest, AnswersFromTheScriptAndRecords) {
     ScriptedDialogs dialogs;
     dialogs.answer(MessageAnswer::Yes);
@@ -97,6 +114,34 @@ TEST(FakeSerialTest, ReadWaitsThePortTimeOutInVirtualTime) {
     EXPECT_EQ(line.bps, 9600u);
     port->close();
     EXPECT_FALSE(line.held);
+}
+
+// A paced line carries each byte in its ten bits' time; a new speed set while
+// bytes are on it lets them pass first.
+TEST(FakeSerialTest, APacedLineCarriesEachByteInItsTimeAndANewSpeedWaitsForIt) {
+    FakeClock clock;
+    FakeSerialSystem serial;
+    FakeSerialLine& line = serial.line("ttyS0");
+    line.paced = true;
+    auto port = make_serial_port();
+    ASSERT_TRUE(port->open("ttyS0"));
+    ASSERT_TRUE(port->set_line(1200));
+    SerialTimeouts t;
+    t.write_total_constant = 1000;
+    ASSERT_TRUE(port->set_timeouts(t));
+    for (char c : std::string("abc")) ASSERT_TRUE(port->write_byte(static_cast<std::uint8_t>(c)));
+    EXPECT_EQ(line.pending(), 3u);
+    // One byte takes 8.3 ms at 1200 bps.
+    clock.advance(9);
+    EXPECT_EQ(line.pending(), 2u);
+    EXPECT_EQ(line.written, "a");
+
+    ASSERT_TRUE(port->set_line(9600));
+    EXPECT_EQ(line.pending(), 0u);
+    EXPECT_EQ(line.written, "abc");
+    EXPECT_EQ(line.lost, "");
+    EXPECT_GE(tick_count(), 25u);
+    EXPECT_LE(tick_count(), 27u);
 }
 
 TEST(FakeSocketTest, ConnectsAndDeliversOnlyWhilePumped) {

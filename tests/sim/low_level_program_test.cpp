@@ -105,4 +105,36 @@ TEST_F(LowLevel, AccessCodeIsNeverWrittenDown) {
     EXPECT_EQ(box->transcript().count(":GVN#"), 2);
 }
 
+// A program configured with another code than the box's: what it sends where
+// the code goes is not written down either, whatever its form, neither by the
+// low-level program nor by the controller program once that runs. Everything
+// else stays readable.
+TEST_F(LowLevel, AWrongAccessCodeIsNotWrittenDownEither) {
+    sim::ControllerOptions o;
+    o.low_level_window_ms = 30000;
+    o.access_code = "QqQqQqQqQqQq";
+    start(o);
+    const std::string code = platform::low_level_access_code();
+    const std::string other_form = "k7-wrong code";
+    ASSERT_TRUE(line.open("ttyS0", 9600));
+    line.write(":" + code + "#:GVN#");
+    EXPECT_EQ(line.read_for(1000), "");
+    SocketClient low;
+    ASSERT_TRUE(low.connect(address, 3493));
+    low.write("#:" + other_form + "#:GVN#");
+    EXPECT_EQ(low.read_for(1000), "");
+    // The window is over: the controller program answers the version question.
+    clock.advance(30000);
+    line.write(":" + code + "#:GVN#");
+    EXPECT_EQ(line.read_until('#', 5000), "2.14.14#");
+
+    for (const auto& e : box->transcript().entries()) {
+        EXPECT_EQ(e.bytes.find(code), std::string::npos) << sim::channel_name(e.channel);
+        EXPECT_EQ(e.bytes.find(other_form), std::string::npos) << sim::channel_name(e.channel);
+    }
+    EXPECT_EQ(box->transcript().count(":[access code]#"), 2);
+    EXPECT_EQ(box->transcript().count("#:[access code]#"), 1);
+    EXPECT_EQ(box->transcript().count(":GVN#"), 3);
+}
+
 }  // namespace

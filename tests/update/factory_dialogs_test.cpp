@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "link/filepacker_reader.h"
+#include "modal_limit.h"
 #include "platform/testing/fake_serial_port.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "tools/package_writer.h"
@@ -91,7 +92,8 @@ class FactoryDialogsTest : public WorkFolderTest {
     }
 
     // What the user does in the next modal dialog, once it is up. Each step
-    // must close the dialog it acts on, or the test would wait for ever.
+    // must close the dialog it acts on; one left open is closed by the modal
+    // limit, and the test fails.
     static void then_in_dialog(std::function<void()> step) {
         QTimer::singleShot(0, [step = std::move(step)] { step(); });
     }
@@ -103,6 +105,7 @@ class FactoryDialogsTest : public WorkFolderTest {
 
     FakeSerialSystem serial;
     ScriptedDialogs dialogs;
+    ModalLimit modal_limit;
     std::unique_ptr<TForm1> form;
     std::unique_ptr<TFactoryAuthorizationForm> authorize;
     std::unique_ptr<TFactoryConfigureForm> configure;
