@@ -95,26 +95,31 @@ SetResult read_set(std::istream& in, TLE_element& set) {
     return read_set_line(in, set.line2, is_tle_line2);
 }
 
-// What tells one satellite from another: its designator, and for an object
-// that has none (blank designator columns, all read as 2000-000) its
-// catalogue number as well.
+// What tells one satellite from another: its designator and its catalogue
+// number together. Analyst objects share placeholder designators, and objects
+// without one all read 2000-000; a designator alone would merge them.
 struct SetIdentity {
     std::string designator;
     std::string number;
 };
 
-bool designator_columns_blank(const std::string& line1) {
-    return line1.size() >= 17 && line1.compare(9, 8, "        ") == 0;
+// The catalogue number without leading zeros, so that "00005" and "    5"
+// name one satellite.
+std::string number_key(const TLE_element& e) {
+    std::string number = tle_catalog_number(e);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
+    return number;
 }
 
 SetIdentity identity_of(const TLE_element& e) {
-    SetIdentity id{tle_international_id(e), {}};
-    if (designator_columns_blank(e.line1)) id.number = tle_catalog_number(e);
-    return id;
+    return {tle_international_id(e), number_key(e)};
 }
 
+// Designator order, then catalogue number: a shorter number first, so that
+// numbers of digits come by value.
 bool identity_less(const SetIdentity& a, const SetIdentity& b) {
     if (a.designator != b.designator) return key_less(a.designator, b.designator);
+    if (a.number.size() != b.number.size()) return a.number.size() < b.number.size();
     return key_less(a.number, b.number);
 }
 
@@ -122,13 +127,29 @@ bool identity_equal(const SetIdentity& a, const SetIdentity& b) {
     return a.designator == b.designator && a.number == b.number;
 }
 
+// The epoch of line 1 (columns 19-32: two-digit year, then day of the year
+// with its fraction) as one number that grows with time.
+double epoch_of(const TLE_element& e) {
+    if (e.line1.size() < 32) return 0.0;
+    const std::string_view line(e.line1);
+    const std::int32_t y = decimal_int(line.substr(18, 2));
+    const std::int32_t year = y >= 57 ? y + 1900 : y + 2000;
+    return year * 1000.0 + decimal_double(line.substr(20, 12));
+}
+
+// Whether set may take the place of held: a set never gives way to an older
+// one of the same satellite.
+bool not_older(const TLE_element& set, const TLE_element& held) {
+    return epoch_of(set) >= epoch_of(held);
+}
+
 struct KeyedSet {
     SetIdentity key;
     TLE_element set;
 };
 
-// The file's sets in ascending designator order, one per satellite, the
-// later set of the file winning.
+// The file's sets in catalogue order, one per satellite: the newest of its
+// sets, and of sets of one epoch the later in the file.
 std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> keyed;
     keyed.reserve(sets.size());
@@ -139,10 +160,10 @@ std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> unique;
     unique.reserve(keyed.size());
     for (KeyedSet& k : keyed) {
-        if (!unique.empty() && identity_equal(unique.back().key, k.key)) {
-            unique.back() = std::move(k);
-        } else {
+        if (unique.empty() || !identity_equal(unique.back().key, k.key)) {
             unique.push_back(std::move(k));
+        } else if (not_older(k.set, unique.back().set)) {
+            unique.back() = std::move(k);
         }
     }
     return unique;
@@ -160,7 +181,7 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
             if (!update_only) merged.push_back(std::move(next_set->set));
         }
         if (next_set != sets.end() && identity_equal(next_set->key, key)) {
-            merged.push_back(std::move(next_set->set));
+            merged.push_back(std::move(not_older(next_set->set, record) ? next_set->set : record));
             ++next_set;
         } else {
             merged.push_back(std::move(record));

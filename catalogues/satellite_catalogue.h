@@ -20,8 +20,8 @@ struct TLE_element {
 
 inline constexpr const char* satellites_file_name = "satell.txt";
 
-// The catalogue in ascending designator order, unique by designator (sets
-// whose designator columns are blank are told apart by catalogue number).
+// The catalogue in ascending designator order, then catalogue number; no two
+// sets have both the same designator and the same catalogue number.
 extern std::vector<TLE_element> satellites_catalogue;
 // Row r of the satellites list shows satellites_catalogue[satellites_index[r]].
 extern std::vector<std::int32_t> satellites_index;
@@ -47,8 +47,8 @@ std::string tle_international_id(const TLE_element& e);
 // The satellite number of line 1 as text without outer blanks.
 std::string tle_catalog_number(const TLE_element& e);
 
-// Designator order; between sets whose designator columns are blank, the
-// catalogue number decides.
+// The catalogue's order: by designator, then by catalogue number; equal when
+// both are equal.
 bool less_international_id(const TLE_element& a, const TLE_element& b);
 bool equal_international_id(const TLE_element& a, const TLE_element& b);
 // Whether all three strings are empty: the mark of a record to be removed.
@@ -71,10 +71,12 @@ bool compare_index_catalog_desc(std::int32_t a, std::int32_t b);
 bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 
 // Merges the element sets of the file at path into the catalogue. clear: the
-// file's sets replace the catalogue; otherwise sets with a designator already
-// present replace that record, and the others are inserted unless
-// update_only is set. Returns tle_import_done, tle_import_not_opened or
-// tle_import_malformed; on the latter two nothing changes. Empty lines between
-// sets are passed over; a set cut off by the end of the file is dropped, and a
-// file without any complete set counts as malformed.
+// file's sets replace the catalogue; otherwise a set of a satellite already
+// present replaces that record unless it is older (by the epoch of line 1),
+// and the others are inserted unless update_only is set. Of several sets of
+// one satellite in the file, the newest counts. Returns tle_import_done,
+// tle_import_not_opened or tle_import_malformed; on the latter two nothing
+// changes. Empty lines between sets are passed over; a set cut off by the end
+// of the file is dropped, and a file without any complete set counts as
+// malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
