@@ -57,14 +57,14 @@ LineRead read_tle_line(std::istream& in, std::string& line) {
     return line.empty() ? LineRead::empty : LineRead::line;
 }
 
-enum class SetResult { read, end, malformed };
+enum class SetResult { read, end, cut, malformed };
 
 // The next line of a set that has begun. A set cut by the end of the file is
 // dropped; one cut by an empty line is a damaged file, not the end of the data.
 SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const std::string&)) {
     switch (read_tle_line(in, line)) {
         case LineRead::end:
-            return SetResult::end;
+            return SetResult::cut;
         case LineRead::empty:
             return SetResult::malformed;
         case LineRead::line:
@@ -93,6 +93,27 @@ SetResult read_set(std::istream& in, TLE_element& set) {
     const SetResult line1 = read_set_line(in, set.line1, is_tle_line1);
     if (line1 != SetResult::read) return line1;
     return read_set_line(in, set.line2, is_tle_line2);
+}
+
+// How the reading of an element-set file ended.
+enum class FileEnd { whole, cut, malformed };
+
+// Appends the file's complete sets to sets, in file order.
+FileEnd read_sets(std::istream& in, std::vector<TLE_element>& sets) {
+    for (;;) {
+        TLE_element set;
+        switch (read_set(in, set)) {
+            case SetResult::read:
+                sets.push_back(std::move(set));
+                break;
+            case SetResult::end:
+                return FileEnd::whole;
+            case SetResult::cut:
+                return FileEnd::cut;
+            case SetResult::malformed:
+                return FileEnd::malformed;
+        }
+    }
 }
 
 // What tells one satellite from another: its designator and its catalogue
@@ -223,6 +244,10 @@ std::string tle_catalog_number(const TLE_element& e) {
     return trim(e.line1.substr(2, 5));
 }
 
+std::string satellite_identity(const TLE_element& e) {
+    return tle_international_id(e) + '\n' + number_key(e);
+}
+
 bool less_international_id(const TLE_element& a, const TLE_element& b) {
     return identity_less(identity_of(a), identity_of(b));
 }
@@ -247,8 +272,8 @@ void remove_empty_elements() {
     sort_satellites_index();
 }
 
-void save_satellites_file() {
-    save_file_replacing(satellites_file_name, [](std::ostream& out) {
+bool save_satellites_file() {
+    return save_file_replacing(satellites_file_name, [](std::ostream& out) {
         for (const TLE_element& e : satellites_catalogue) {
             out << e.name << "\r\n" << e.line1 << "\r\n" << e.line2 << "\r\n";
         }
@@ -307,13 +332,7 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     std::ifstream in(path);
     if (!in) return tle_import_not_opened;
     std::vector<TLE_element> sets;
-    for (;;) {
-        TLE_element set;
-        const SetResult result = read_set(in, set);
-        if (result == SetResult::malformed) return tle_import_malformed;
-        if (result == SetResult::end) break;
-        sets.push_back(std::move(set));
-    }
+    if (read_sets(in, sets) == FileEnd::malformed) return tle_import_malformed;
     // A file with no set at all (an error page, an empty download) must not
     // empty the catalogue as if it were a load of nothing.
     if (sets.empty()) return tle_import_malformed;
@@ -321,4 +340,16 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
     sort_satellites_index();
     return tle_import_done;
+}
+
+bool load_satellites_file() {
+    clear_satellites();
+    const platform::FileAttributes file = platform::file_attributes(satellites_file_name);
+    if (!file.exists) return true;
+    std::vector<TLE_element> sets;
+    std::ifstream in(satellites_file_name);
+    const bool whole = !file.directory && in && read_sets(in, sets) == FileEnd::whole;
+    merge_into_catalogue(ordered_unique(std::move(sets)), false);
+    sort_satellites_index();
+    return whole;
 }

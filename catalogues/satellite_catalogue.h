@@ -47,6 +47,9 @@ std::string tle_international_id(const TLE_element& e);
 // The satellite number of line 1 as text without outer blanks.
 std::string tle_catalog_number(const TLE_element& e);
 
+// What tells one satellite from another, as one text: its designator and its
+// catalogue number.
+std::string satellite_identity(const TLE_element& e);
 // The catalogue's order: by designator, then by catalogue number; equal when
 // both are equal.
 bool less_international_id(const TLE_element& a, const TLE_element& b);
@@ -58,7 +61,8 @@ void clear_satellites();
 // Takes every emptied record out, keeping the others in order.
 void remove_empty_elements();
 // Writes "satell.txt"; the old file is replaced only by a complete new one.
-void save_satellites_file();
+// True when the file was written.
+bool save_satellites_file();
 // Rebuilds satellites_index from the catalogue in the chosen sort order.
 void sort_satellites_index();
 
@@ -80,3 +84,9 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // of the file is dropped, and a file without any complete set counts as
 // malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
+
+// Replaces the catalogue by the sets of "satell.txt" as far as they can be
+// read: a malformed set, or a set cut off by the end of the file, ends the
+// reading and the sets before it are kept. False when the file could not be
+// read whole; a missing file is an empty catalogue.
+bool load_satellites_file();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -30,6 +32,14 @@ std::string lf(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) text += l + "\n";
     return text;
+}
+
+// The first n lines of a file, with their line ends.
+std::string lines_of(const std::string& path, std::size_t n) {
+    const std::string text = CatalogueFolderTest::read_file(path);
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < n; ++line) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
 }
 
 std::vector<std::string> designators() {
@@ -191,7 +201,7 @@ TEST_F(SatellitesTest, SatellitesSharingADesignatorStayApart) {
     ASSERT_EQ(import_tle_file(analysts, false, false), tle_import_done);
     EXPECT_EQ(satellites_catalogue.size(), 6u);
     // "satell.txt" keeps them all, and reads back the same.
-    save_satellites_file();
+    ASSERT_TRUE(save_satellites_file());
     ASSERT_EQ(load("satell.txt"), tle_import_done);
     EXPECT_EQ(satellites_catalogue.size(), 6u);
 
@@ -251,6 +261,52 @@ TEST_F(SatellitesTest, AnOlderSetNeverReplacesANewerOne) {
     EXPECT_GT(satellites_catalogue.size(), 23u);
 }
 
+// "satell.txt" that cannot be read whole still gives the sets before the
+// damage, and says it was not whole; a missing or empty file is an empty
+// catalogue, read whole.
+TEST_F(SatellitesTest, LoadingSatellTxtKeepsTheSetsBeforeTheDamage) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    ASSERT_TRUE(save_satellites_file());
+    const std::string whole = read_file("satell.txt");
+    const auto first_lines = [&](std::size_t n) {
+        std::size_t at = 0;
+        for (std::size_t line = 0; line < n; ++line) at = whole.find('\n', at) + 1;
+        return whole.substr(0, at);
+    };
+    const auto first_sets = [&](std::size_t n) { return first_lines(3 * n); };
+    std::string digit_at_63 = line1_with("20001A  ");
+    digit_at_63[63] = '7';
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t sets;
+        bool whole;
+    } cases[] = {
+        {"whole", whole, 23, true},
+        {"empty", "", 0, true},
+        {"cut inside line 2", first_lines(3 * 5 + 2) + iss2.substr(0, 40), 5, false},
+        {"cut after a line 1", first_lines(3 * 6 + 2), 6, false},
+        {"a malformed set in the middle",
+         first_sets(4) + "X\r\n" + digit_at_63 + "\r\n" + iss2 + "\r\n" +
+             whole.substr(first_sets(4).size()),
+         4, false},
+    };
+    for (const auto& c : cases) {
+        write_file("satell.txt", c.bytes);
+        satellites_catalogue = {TLE_element{"old", iss1, iss2}};
+        EXPECT_EQ(load_satellites_file(), c.whole) << c.what;
+        EXPECT_EQ(satellites_catalogue.size(), c.sets) << c.what;
+        EXPECT_EQ(satellites_index.size(), c.sets) << c.what;
+        expect_catalogue_invariant();
+    }
+    ASSERT_TRUE(QDir().remove("satell.txt"));
+    EXPECT_TRUE(load_satellites_file());
+    EXPECT_TRUE(satellites_catalogue.empty());
+    ASSERT_TRUE(QDir().mkdir("satell.txt"));
+    EXPECT_FALSE(load_satellites_file());
+    EXPECT_TRUE(satellites_catalogue.empty());
+}
+
 TEST_F(SatellitesTest, TheThreeModes) {
     const std::string a1 = line1_with("20001A  ", "00001"), b1 = line1_with("20002A  ", "00002"),
                       c1 = line1_with("20003A  ", "00003");
@@ -302,6 +358,11 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
         read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")),
         read_file(test_data_path("catalogues/celestrak-bad-download-http500-mixed.txt")),
         lf({"A", iss1, "", iss2}),  // a set cut by an empty line
+        // good sets, then a set cut by an empty line: nothing of the file is
+        // taken, not even the sets before the cut
+        lines_of(test_data_path("catalogues/stations.txt"), 3 * 3 + 2) + "\n" + iss2 + "\n",
+        // good sets, then a set whose name line holds only blanks
+        lf({"A", iss1, iss2, "   ", line1_with("20002A  "), iss2}),
     };
     for (const auto& text : cases) {
         write_file("bad.txt", text);
