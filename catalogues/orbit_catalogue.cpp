@@ -155,14 +155,13 @@ TableRead read_table(std::string_view tag, const char* path, Compare compare) {
     const std::uint64_t room = std::min<std::uint64_t>(
         count, static_cast<std::uint64_t>(file_end - records_start) / smallest_record_size);
     try {
-        read.records.resize(room);
+        read.records.reserve(room);
     } catch (const std::bad_alloc&) {
         return read;
     }
-    std::size_t whole = 0;
-    while (whole < read.records.size() && read_record(read.records[whole], in)) ++whole;
-    if (whole == count) read.end = ReadEnd::whole;
-    read.records.resize(whole);
+    ORBIT_element r;
+    while (read.records.size() < room && read_record(r, in)) read.records.push_back(r);
+    if (read.records.size() == count) read.end = ReadEnd::whole;
     sort_table(read.records, compare);
     return read;
 }

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <algorithm>
+#include <utility>
 
 #include "platform/file_info.h"
 #include "text/text_helpers.h"
@@ -129,10 +130,16 @@ void TSatellitesOrbits::delete_rows(bool selected) {
                               platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes) {
         return;
     }
-    const Identities before = identities_of(is_selected);
+    // The records taken out are kept aside until the file is saved: should
+    // the save fail, the satellites selected before are selected again in the
+    // file read anew. Those are the records taken out by "Delete selected",
+    // and the ones left by "Delete not selected".
+    std::vector<TLE_element> taken_out;
     for (std::size_t r = 0; r < is_selected.size(); ++r) {
         if (is_selected[r] == selected) {
-            satellites_catalogue[static_cast<std::size_t>(satellites_index[r])] = TLE_element{};
+            TLE_element& record =
+                satellites_catalogue[static_cast<std::size_t>(satellites_index[r])];
+            taken_out.push_back(std::exchange(record, TLE_element{}));
         }
     }
     remove_empty_elements();
@@ -141,6 +148,10 @@ void TSatellitesOrbits::delete_rows(bool selected) {
         return;
     }
     say_save_failed(satellites_file_name);
+    Identities before;
+    for (const TLE_element& e : selected ? taken_out : satellites_catalogue) {
+        before.insert(satellite_identity(e));
+    }
     read_catalogue(before);
 }
 

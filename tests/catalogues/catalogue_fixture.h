@@ -3,7 +3,9 @@
 // in the current directory) with all catalogues empty.
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -57,4 +59,37 @@ class FileSizeLimit {
   private:
     rlimit saved_{};
     void (*old_handler_)(int) = nullptr;
+};
+
+// Counts the openings of one file from its creation on, as the system sees
+// them: how often a window reads its catalogue file. The closings are watched
+// too, since the system merges events that follow each other unread only when
+// they are alike.
+class FileOpenCounter {
+  public:
+    explicit FileOpenCounter(const std::string& path)
+        : fd_(inotify_init1(IN_NONBLOCK)),
+          watch_(inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_CLOSE)) {}
+    ~FileOpenCounter() { close(fd_); }
+    FileOpenCounter(const FileOpenCounter&) = delete;
+    FileOpenCounter& operator=(const FileOpenCounter&) = delete;
+
+    bool watching() const { return fd_ >= 0 && watch_ >= 0; }
+    // The openings since the last call.
+    int openings() {
+        int count = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = read(fd_, buffer, sizeof buffer)) > 0;) {
+            for (char* at = buffer; at < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_OPEN) != 0) ++count;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return count;
+    }
+
+  private:
+    int fd_;
+    int watch_;
 };

@@ -943,4 +943,28 @@ TEST_F(OrbitWindowsTest, NamesAreLatin1FromTheBoxToTheFileAndBack) {
     EXPECT_STREQ(asteroid_table[0].designation, "Omega");
 }
 
+// Opening a window reads its catalogue file once: the showing reads it, and
+// the activation that comes with the showing finds nothing new to read.
+TEST_F(OrbitWindowsTest, OpeningAWindowReadsItsFileOnce) {
+    const struct {
+        const char* file;
+        OrbitCatalogueWindow* window;
+    } windows[] = {{"comet.dat", comets.get()}, {"asteroid.dat", asteroids.get()}};
+    ASSERT_TRUE(save_comets());
+    ASSERT_TRUE(save_asteroids());
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.file);
+        FileOpenCounter counter(w.file);
+        ASSERT_TRUE(counter.watching());
+        w.window->show();
+        QTest::qWait(20);
+        EXPECT_TRUE(w.window->isActiveWindow());
+        EXPECT_EQ(counter.openings(), 1);
+        // A later activation (after a dialog, say) reads it again.
+        w.window->FormActivate();
+        EXPECT_EQ(counter.openings(), 1);
+        w.window->hide();
+    }
+}
+
 }  // namespace

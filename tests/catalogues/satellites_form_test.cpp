@@ -428,6 +428,7 @@ TEST_F(SatellitesWindowTest, ASaveThatFailsIsSaidAndTheListShowsTheFile) {
         {"Add from file...", &TSatellitesOrbits::Button1, true},
         {"Load from file...", &TSatellitesOrbits::Button4, true},
         {"Delete selected", &TSatellitesOrbits::Button3, false},
+        {"Delete not selected", &TSatellitesOrbits::Button5, false},
     };
     for (const auto& c : changes) {
         SCOPED_TRACE(c.what);
@@ -472,6 +473,19 @@ TEST_F(SatellitesWindowTest, FileButtonsKeepEverySatelliteAndTheNewestSet) {
     const auto ids = column(2);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "1958-002B"), 4);
     EXPECT_EQ(column(1).size(), 6u);
+}
+
+// Opening the window reads "satell.txt" once, not again at the activation
+// that comes with the showing.
+TEST_F(SatellitesWindowTest, OpeningTheWindowReadsSatellTxtOnce) {
+    write_file("satell.txt", satell_txt(three));
+    FileOpenCounter counter("satell.txt");
+    ASSERT_TRUE(counter.watching());
+    open();
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_EQ(counter.openings(), 1);
+    EXPECT_EQ(rows().size(), 3u);
 }
 
 }  // namespace
