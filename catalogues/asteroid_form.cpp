@@ -3,8 +3,10 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/mpc_import.h"
 #include "catalogues/orbit_editing.h"
+#include "platform/program_state.h"
 
 TAsteroidOrbits* AsteroidOrbits = nullptr;
+const platform::StartValues start_values(AsteroidOrbits);
 
 namespace {
 

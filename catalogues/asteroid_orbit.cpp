@@ -1,6 +1,9 @@
 #include "asteroid_orbit.h"
 
+#include "platform/program_state.h"
+
 TAsteroidOrbit* AsteroidOrbit = nullptr;
+const platform::StartValues start_values(AsteroidOrbit);
 
 namespace {
 

@@ -3,8 +3,10 @@
 #include "catalogues/comet_orbit.h"
 #include "catalogues/mpc_import.h"
 #include "catalogues/orbit_editing.h"
+#include "platform/program_state.h"
 
 TCometOrbits* CometOrbits = nullptr;
+const platform::StartValues start_values(CometOrbits);
 
 namespace {
 

@@ -1,8 +1,10 @@
 #include "comet_orbit.h"
 
 #include "catalogues/orbit_editing.h"
+#include "platform/program_state.h"
 
 TCometOrbit* CometOrbit = nullptr;
+const platform::StartValues start_values(CometOrbit);
 
 TCometOrbit::TCometOrbit(QWidget* parent) : OrbitEditDialog(parent) {
     setupUi(this);

@@ -1,19 +1,19 @@
 #include "mpc_import.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "catalogues/orbit_catalogue.h"
 #include "platform/dialogs.h"
-#include "platform/file_info.h"
+#include "platform/input_files.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
+#include "text/line_reader.h"
 
 const char* const comet_mpc_columns[] = {"A14", "J4", "I3", "F9", "F10", "F10", "F10", "F10",
                                          "F10", "j5", "i2", "i3", "F5",  "F5",  "A31", nullptr};
@@ -26,44 +26,21 @@ namespace {
 
 constexpr std::size_t comet_line_span = 131;
 constexpr std::size_t asteroid_line_span = 194;
-constexpr double radians_per_degree = 0.017453292519943295;
 constexpr std::int32_t missing_year = std::numeric_limits<std::int32_t>::min();
 
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// No record of either format comes near this length; a longer line means a
+// file without line ends, or no text at all.
+constexpr std::size_t longest_line = 1023;
+// Where the last number that an import reads ends: the comet's K (columns
+// 96-100) and the asteroid's a (columns 93-104). A last line without a line
+// end that stops before it was cut inside a number, whose shortened text
+// would still read as a value.
+constexpr std::size_t comet_numbers_end = 100;
+constexpr std::size_t asteroid_numbers_end = 104;
 
 // Value of one packed character: '0'-'9' count 0-9, 'A' and up 10 and up.
 int packed_value(char c) {
     return c <= '9' ? c - '0' : c - 'A' + 10;
-}
-
-// Reads an MPC file line by line as the importers need it: pieces of at most
-// 1023 characters; a last line without a line end counts like the others.
-class LineReader {
-  public:
-    explicit LineReader(std::FILE* file) : file_(file) {}
-
-    // The next line without its line end, padded with blanks to span; false
-    // when reading has ended.
-    bool next(std::string& line, std::size_t span) {
-        char buffer[1024] = {};
-        if (std::fgets(buffer, sizeof buffer, file_) == nullptr) return false;
-        // A line end in column 1 stays, so that an empty line fails every table.
-        if (buffer[0] != '\0') buffer[1 + std::strcspn(buffer + 1, "\n\r")] = '\0';
-        line.assign(buffer);
-        if (line.size() < span) line.resize(span, ' ');
-        return true;
-    }
-
-    bool failed() const { return std::ferror(file_) != 0; }
-
-  private:
-    std::FILE* file_;
-};
-
-File open_text(const char* path) {
-    if (path == nullptr || platform::file_attributes(path).directory)
-        return File(nullptr, std::fclose);
-    return File(std::fopen(path, "r"), std::fclose);
 }
 
 // Appends r; false when memory runs out.
@@ -109,9 +86,9 @@ LineResult read_comet(const std::string& line, ORBIT_element& r) {
     r.eccentricity = e;
     r.mean_anomaly = 0.0;
     r.epoch = calendar_to_jd(year, month, day);
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.magnitude_h = static_cast<float>(h);
     r.magnitude_g = static_cast<float>(k);
     r.osculation_epoch =
@@ -137,10 +114,10 @@ LineResult read_asteroid(const std::string& line, ORBIT_element& r) {
     r.kind = asteroid_kind;
     r.epoch = mpc_packed_date_to_jd(packed_epoch);
     r.osculation_epoch = r.epoch;
-    r.mean_anomaly = mean_anomaly * radians_per_degree;
-    r.perihelion_argument = perihelion * radians_per_degree;
-    r.ascending_node = node * radians_per_degree;
-    r.inclination = inclination * radians_per_degree;
+    r.mean_anomaly = mean_anomaly * degrees_to_radians;
+    r.perihelion_argument = perihelion * degrees_to_radians;
+    r.ascending_node = node * degrees_to_radians;
+    r.inclination = inclination * degrees_to_radians;
     r.eccentricity = e;
     r.semi_major_axis = a;
     r.magnitude_h = static_cast<float>(h);
@@ -151,36 +128,49 @@ LineResult read_asteroid(const std::string& line, ORBIT_element& r) {
 // The common run of both importers. On success the table holds the records
 // and the caller saves it.
 template <typename ReadLine>
-std::int32_t import_lines(const char* path, std::size_t span, std::vector<ORBIT_element>& table,
+std::int32_t import_lines(const char* path, std::size_t span, std::size_t numbers_end,
+                          std::vector<ORBIT_element>& table, long* refused_line,
                           ReadLine read_line) {
-    const File file = open_text(path);
-    if (!file) return -1;
-    LineReader reader(file.get());
+    if (refused_line != nullptr) *refused_line = 0;
+    const auto file = path != nullptr ? platform::open_input_file(path) : nullptr;
+    if (!file) return mpc_import_not_opened;
+    TextLineReader reader(*file, longest_line);
     std::vector<ORBIT_element> records;
     std::string line;
     ORBIT_element record;
-    while (reader.next(line, span)) {
+    while (reader.next(line)) {
+        line.erase(std::min(line.find('\r'), line.size()));
+        if (!reader.ended() && line.size() < numbers_end) return mpc_import_cut_off;
+        if (line.size() < span) line.resize(span, ' ');
         const LineResult result = read_line(line, record);
         if (result == LineResult::skip) continue;
         if (result == LineResult::invalid) break;
         if (!append(records, record)) {
             table.clear();
             table.shrink_to_fit();
-            return -2;
+            return mpc_import_no_memory;
         }
         if (records.size() == mpc_import_record_limit) {
             report_limit_reached();
             break;
         }
     }
-    // A read error is not the end of the file: keep the old catalogue.
-    if (reader.failed()) return -1;
+    switch (reader.stop()) {
+        case TextLineReader::Stop::end_of_file:
+            break;
+        case TextLineReader::Stop::too_long:
+            if (refused_line != nullptr) *refused_line = reader.line_number();
+            return mpc_import_line_too_long;
+        case TextLineReader::Stop::read_error:
+            // What was read so far is not the file: keep the old catalogue.
+            return mpc_import_not_opened;
+    }
     // An empty file is refused too: it is a failed download far more often
     // than a wish to empty the catalogue.
     if (records.empty()) {
         table.clear();
         table.shrink_to_fit();
-        return -3;
+        return mpc_import_no_record;
     }
     table = std::move(records);
     return 0;
@@ -223,15 +213,16 @@ double mpc_packed_date_to_jd(std::string_view packed) {
     return calendar_to_jd(year, month, day);
 }
 
-std::int32_t import_mpc_comets(const char* path) {
-    const std::int32_t result = import_lines(path, comet_line_span, comet_table, read_comet);
+std::int32_t import_mpc_comets(const char* path, long* refused_line) {
+    const std::int32_t result = import_lines(path, comet_line_span, comet_numbers_end, comet_table,
+                                             refused_line, read_comet);
     if (result == 0) save_comets();
     return result;
 }
 
-std::int32_t import_mpc_asteroids(const char* path) {
-    const std::int32_t result =
-        import_lines(path, asteroid_line_span, asteroid_table, read_asteroid);
+std::int32_t import_mpc_asteroids(const char* path, long* refused_line) {
+    const std::int32_t result = import_lines(path, asteroid_line_span, asteroid_numbers_end,
+                                             asteroid_table, refused_line, read_asteroid);
     if (result == 0) save_asteroids();
     return result;
 }

@@ -22,9 +22,19 @@ double calendar_to_jd(std::int32_t year, std::int32_t month, double day);
 // followed by decimal digits of a fraction of the day.
 double mpc_packed_date_to_jd(std::string_view packed);
 
+// Results of the importers besides 0 (success).
+inline constexpr std::int32_t mpc_import_not_opened = -1;  // not opened, or a read error
+inline constexpr std::int32_t mpc_import_no_memory = -2;
+inline constexpr std::int32_t mpc_import_no_record = -3;
+inline constexpr std::int32_t mpc_import_cut_off = -4;        // ends inside a record
+inline constexpr std::int32_t mpc_import_line_too_long = -5;  // at *refused_line
+
 // Replace the comet or asteroid table by the file's records and, on success,
-// save it under its default file name. Results: 0 success, -1 the file cannot
-// be opened or read (table untouched), -2 out of memory (table empty), -3 no
-// usable record, an empty file included (table empty).
-std::int32_t import_mpc_comets(const char* path);
-std::int32_t import_mpc_asteroids(const char* path);
+// save it under its default file name. Results: 0 success; no memory and no
+// usable record (an empty file included) leave the table empty; not opened
+// (also when a read error stops the reading), cut off (the last line, without
+// its line end, stops inside a number that the import reads) and a line too
+// long for any record (its number in *refused_line) leave it untouched. A
+// UTF-8 byte-order mark before the first line is passed over.
+std::int32_t import_mpc_comets(const char* path, long* refused_line = nullptr);
+std::int32_t import_mpc_asteroids(const char* path, long* refused_line = nullptr);

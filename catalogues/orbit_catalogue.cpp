@@ -10,9 +10,11 @@
 #include <string_view>
 
 #include "catalogues/safe_save.h"
+#include "platform/program_state.h"
 
 std::vector<ORBIT_element> comet_table;
 std::vector<ORBIT_element> asteroid_table;
+const platform::StartValues start_values(comet_table, asteroid_table);
 
 namespace {
 

@@ -33,6 +33,11 @@ struct ORBIT_element {
     bool flag = false;           // not used here; kept and written back
 };
 
+// The records keep angles in radians; the MPC files and the edit dialogs give
+// them in degrees.
+inline constexpr double radians_to_degrees = 57.29577951308232;
+inline constexpr double degrees_to_radians = 0.017453292519943295;
+
 inline constexpr std::uint32_t comet_kind = 1;
 inline constexpr std::uint32_t asteroid_kind = 0;
 

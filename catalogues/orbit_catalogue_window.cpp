@@ -29,7 +29,7 @@ void set_up_list(QTableView* list, OwnerDataList& rows) {
     list->setWordWrap(false);
 }
 
-void show_error(const char* text) {
+void show_error(const std::string& text) {
     platform::message_box(text, "Error", platform::MessageButtons::Ok);
 }
 
@@ -205,9 +205,10 @@ void OrbitCatalogueWindow::Button5Click() {
     const Shown before = shown();
     std::vector<ORBIT_element> kept;
     kept.swap(catalogue_.table);
-    const std::int32_t result = catalogue_.import_mpc(chosen->c_str());
+    long refused_line = 0;
+    const std::int32_t result = catalogue_.import_mpc(chosen->c_str(), &refused_line);
     if (result < 0) {
-        show_error(mpc_import_failure_text(result));
+        show_error(mpc_import_failure_text(result, *chosen, refused_line));
         catalogue_.table = std::move(kept);
         show_rows(before.selected);
     } else {

@@ -26,7 +26,7 @@ struct OrbitCatalogue {
     OrbitFileRead (*read)(const char* path);  // the catalogue's own file
     std::int32_t (*load)(const char* path);   // the planetarium program's table
     bool (*save)(const char* path);
-    std::int32_t (*import_mpc)(const char* path);
+    std::int32_t (*import_mpc)(const char* path, long* refused_line);
     std::int32_t (*compare)(const ORBIT_element& a, const ORBIT_element& b);  // the table's order
     std::uint32_t kind;                                                       // of a new record
     const char* records;  // what the records are called: "comets", "asteroids"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalogues/mpc_import.h"
 #include "platform/foreign_settings.h"
 
 ORBIT_element new_orbit_record(std::uint32_t kind) {
@@ -155,14 +156,20 @@ std::optional<std::string> orinda_table_path(const char* table) {
     return path + table;
 }
 
-const char* mpc_import_failure_text(std::int32_t result) {
+std::string mpc_import_failure_text(std::int32_t result, const std::string& path, long line) {
     switch (result) {
-        case -3:
+        case mpc_import_no_record:
             return "Import failed: invalid file format.";
-        case -2:
+        case mpc_import_no_memory:
             return "Import failed: insufficient memory.";
-        case -1:
+        case mpc_import_not_opened:
             return "Import failed: can't open file.";
+        case mpc_import_cut_off:
+            return "Import failed: file " + path +
+                   " ends inside a line: the download may be incomplete.";
+        case mpc_import_line_too_long:
+            return "Import failed: invalid file format in line " + std::to_string(line) +
+                   " of file " + path + ".";
         default:
             return "Import failed.";
     }

@@ -16,9 +16,6 @@
 
 #include "catalogues/orbit_catalogue.h"
 
-inline constexpr double radians_to_degrees = 57.29577951308232;
-inline constexpr double degrees_to_radians = 0.017453292519943295;
-
 // The longest name and designation a record holds (without the NUL).
 inline constexpr std::size_t orbit_name_length = sizeof(ORBIT_element::name) - 1;
 inline constexpr std::size_t orbit_designation_length = sizeof(ORBIT_element::designation) - 1;
@@ -92,5 +89,6 @@ inline constexpr const char* orinda_asteroid_table = "dati/asteroid.tab";
 // or of the wrong kind.
 std::optional<std::string> orinda_table_path(const char* table);
 
-// The message for a negative result of an MPC import.
-const char* mpc_import_failure_text(std::int32_t result);
+// The message for a negative result of an MPC import of the file at path;
+// line is the line the refusal is about, where there is one.
+std::string mpc_import_failure_text(std::int32_t result, const std::string& path, long line);

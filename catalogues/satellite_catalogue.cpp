@@ -2,19 +2,23 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <ostream>
 #include <string_view>
 
 #include "catalogues/safe_save.h"
 #include "platform/file_info.h"
+#include "platform/input_files.h"
+#include "platform/program_state.h"
 #include "text/decimal_text.h"
+#include "text/line_reader.h"
 #include "text/text_helpers.h"
 
 std::vector<TLE_element> satellites_catalogue;
 std::vector<std::int32_t> satellites_index;
 std::int32_t satellites_sort_column = 0;
 bool satellites_sort_ascending = true;
+const platform::StartValues start_values(satellites_catalogue, satellites_index,
+                                         satellites_sort_column, satellites_sort_ascending);
 
 namespace {
 
@@ -47,25 +51,43 @@ std::string international_id_key(std::int32_t position) {
     return tle_international_id(satellites_catalogue[static_cast<std::size_t>(position)]);
 }
 
-enum class LineRead { line, empty, end };
+// No line of an element-set file comes near this length; a longer one means
+// a file without line ends, or no text at all.
+constexpr std::size_t longest_tle_line = 1023;
 
-// One line of an element-set file, without its CR LF or LF. A last line
-// without a line end counts like the others.
-LineRead read_tle_line(std::istream& in, std::string& line) {
-    if (!std::getline(in, line)) return LineRead::end;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line.empty() ? LineRead::empty : LineRead::line;
+enum class LineRead { line, blank, end, failed };
+
+// One line of an element-set file, without its line end. A last line without
+// a line end counts like the others. A line of nothing but blanks, tabs or
+// CRs is blank, as an empty one is.
+LineRead read_tle_line(TextLineReader& reader, std::string& line) {
+    if (!reader.next(line)) {
+        return reader.stop() == TextLineReader::Stop::read_error ? LineRead::failed : LineRead::end;
+    }
+    return line.find_first_not_of(" \t\r") == std::string::npos ? LineRead::blank : LineRead::line;
 }
 
-enum class SetResult { read, end, cut, malformed };
+enum class SetResult { read, end, cut, malformed, failed };
+
+// Why the reading ended where no set was read in full: a line too long for
+// any element set is a malformed file, a read error no end of it.
+SetResult ending(const TextLineReader& reader, LineRead read) {
+    if (read == LineRead::failed) return SetResult::failed;
+    if (reader.stop() == TextLineReader::Stop::too_long) return SetResult::malformed;
+    return SetResult::end;
+}
 
 // The next line of a set that has begun. A set cut by the end of the file is
-// dropped; one cut by an empty line is a damaged file, not the end of the data.
-SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const std::string&)) {
-    switch (read_tle_line(in, line)) {
+// dropped; one cut by a blank line is a damaged file, not the end of the data.
+SetResult read_set_line(TextLineReader& reader, std::string& line,
+                        bool (*shape)(const std::string&)) {
+    switch (const LineRead read = read_tle_line(reader, line)) {
         case LineRead::end:
-            return SetResult::cut;
-        case LineRead::empty:
+        case LineRead::failed: {
+            const SetResult why = ending(reader, read);
+            return why == SetResult::end ? SetResult::cut : why;
+        }
+        case LineRead::blank:
             return SetResult::malformed;
         case LineRead::line:
             break;
@@ -73,36 +95,35 @@ SetResult read_set_line(std::istream& in, std::string& line, bool (*shape)(const
     return shape(line) ? SetResult::read : SetResult::malformed;
 }
 
-SetResult read_set(std::istream& in, TLE_element& set) {
+SetResult read_set(TextLineReader& reader, TLE_element& set) {
     std::string first;
     LineRead first_read;
-    // Empty lines between sets are passed over: some files separate their
-    // sets or end with one.
+    // Blank lines between sets are passed over: some files separate their
+    // sets or end with one, of spaces as often as empty.
     do {
-        first_read = read_tle_line(in, first);
-    } while (first_read == LineRead::empty);
-    if (first_read == LineRead::end) return SetResult::end;
+        first_read = read_tle_line(reader, first);
+    } while (first_read == LineRead::blank);
+    if (first_read != LineRead::line) return ending(reader, first_read);
     if (is_tle_line1(first)) {
         set.line1 = std::move(first);
-        const SetResult line2 = read_set_line(in, set.line2, is_tle_line2);
+        const SetResult line2 = read_set_line(reader, set.line2, is_tle_line2);
         if (line2 == SetResult::read) set.name = tle_international_id(set);
         return line2;
     }
-    if (!tle_line_not_blank(first)) return SetResult::malformed;
     set.name = std::move(first);
-    const SetResult line1 = read_set_line(in, set.line1, is_tle_line1);
+    const SetResult line1 = read_set_line(reader, set.line1, is_tle_line1);
     if (line1 != SetResult::read) return line1;
-    return read_set_line(in, set.line2, is_tle_line2);
+    return read_set_line(reader, set.line2, is_tle_line2);
 }
 
 // How the reading of an element-set file ended.
-enum class FileEnd { whole, cut, malformed };
+enum class FileEnd { whole, cut, malformed, failed };
 
 // Appends the file's complete sets to sets, in file order.
-FileEnd read_sets(std::istream& in, std::vector<TLE_element>& sets) {
+FileEnd read_sets(TextLineReader& reader, std::vector<TLE_element>& sets) {
     for (;;) {
         TLE_element set;
-        switch (read_set(in, set)) {
+        switch (read_set(reader, set)) {
             case SetResult::read:
                 sets.push_back(std::move(set));
                 break;
@@ -112,6 +133,8 @@ FileEnd read_sets(std::istream& in, std::vector<TLE_element>& sets) {
                 return FileEnd::cut;
             case SetResult::malformed:
                 return FileEnd::malformed;
+            case SetResult::failed:
+                return FileEnd::failed;
         }
     }
 }
@@ -326,13 +349,20 @@ void sort_satellites_index() {
 }
 
 int import_tle_file(const std::string& path, bool clear, bool update_only) {
-    // A folder opens as a file here but holds no lines: refuse it rather than
-    // take it for an empty file.
-    if (platform::file_attributes(path).directory) return tle_import_not_opened;
-    std::ifstream in(path);
-    if (!in) return tle_import_not_opened;
+    const auto file = platform::open_input_file(path);
+    if (!file) return tle_import_not_opened;
+    TextLineReader reader(*file, longest_tle_line);
     std::vector<TLE_element> sets;
-    if (read_sets(in, sets) == FileEnd::malformed) return tle_import_malformed;
+    switch (read_sets(reader, sets)) {
+        case FileEnd::malformed:
+            return tle_import_malformed;
+        case FileEnd::failed:
+            // What was read before a read error is not the file.
+            return tle_import_not_opened;
+        case FileEnd::whole:
+        case FileEnd::cut:
+            break;
+    }
     // A file with no set at all (an error page, an empty download) must not
     // empty the catalogue as if it were a load of nothing.
     if (sets.empty()) return tle_import_malformed;
@@ -344,11 +374,13 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
 
 bool load_satellites_file() {
     clear_satellites();
-    const platform::FileAttributes file = platform::file_attributes(satellites_file_name);
-    if (!file.exists) return true;
+    if (!platform::file_exists(satellites_file_name)) return true;
     std::vector<TLE_element> sets;
-    std::ifstream in(satellites_file_name);
-    const bool whole = !file.directory && in && read_sets(in, sets) == FileEnd::whole;
+    bool whole = false;
+    if (const auto file = platform::open_input_file(satellites_file_name)) {
+        TextLineReader reader(*file, longest_tle_line);
+        whole = read_sets(reader, sets) == FileEnd::whole;
+    }
     merge_into_catalogue(ordered_unique(std::move(sets)), false);
     sort_satellites_index();
     return whole;

@@ -79,14 +79,16 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // present replaces that record unless it is older (by the epoch of line 1),
 // and the others are inserted unless update_only is set. Of several sets of
 // one satellite in the file, the newest counts. Returns tle_import_done,
-// tle_import_not_opened or tle_import_malformed; on the latter two nothing
-// changes. Empty lines between sets are passed over; a set cut off by the end
-// of the file is dropped, and a file without any complete set counts as
-// malformed.
+// tle_import_not_opened (also when a read error stops the reading) or
+// tle_import_malformed (also for a line far longer than any element set); on
+// the latter two nothing changes. A byte-order mark before the first line,
+// and lines of nothing but blanks, tabs or CRs between sets, are passed over;
+// a set cut off by the end of the file is dropped, and a file without any
+// complete set counts as malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
 
 // Replaces the catalogue by the sets of "satell.txt" as far as they can be
-// read: a malformed set, or a set cut off by the end of the file, ends the
-// reading and the sets before it are kept. False when the file could not be
-// read whole; a missing file is an empty catalogue.
+// read: a malformed set, a set cut off by the end of the file or a read error
+// ends the reading and the sets before it are kept. False when the file could
+// not be read whole; a missing file is an empty catalogue.
 bool load_satellites_file();

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "platform/file_info.h"
+#include "platform/program_state.h"
 #include "text/text_helpers.h"
 
 TSatellitesOrbits* SatellitesOrbits = nullptr;
+const platform::StartValues start_values(SatellitesOrbits);
 
 TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
     : QDialog(parent),

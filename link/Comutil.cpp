@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/program_state.h"
 #include "platform/serial_port.h"
 
 std::deque<std::uint8_t> command_receive_queue;
 std::deque<std::uint8_t> data_receive_queue;
+const platform::StartValues start_values(command_receive_queue, data_receive_queue);
 
 namespace {
 

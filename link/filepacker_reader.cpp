@@ -45,7 +45,7 @@ std::uint32_t filepacker_reader_class::read_unscrambled(std::FILE* stream, const
 }
 
 std::uint32_t filepacker_reader_class::read_raw(void* buffer, std::uint32_t count) {
-    return read_unscrambled(package_stream_, key_, key_length_, buffer, count);
+    return read_unscrambled(package_stream_.get(), key_, key_length_, buffer, count);
 }
 
 // A name only counts when its 0 byte follows: bytes that run into the end of
@@ -68,19 +68,20 @@ std::uint32_t filepacker_reader_class::read_u32() {
 }
 
 bool filepacker_reader_class::find_entry(const std::string& name) {
-    if (std::fseek(package_stream_, 0, SEEK_SET) != 0) return false;
+    if (std::fseek(package_stream_.get(), 0, SEEK_SET) != 0) return false;
     for (;;) {
         const std::string found = read_entry_name();
         if (found.empty()) return false;
         if (found == name) return true;
         // Moving past the end succeeds; the next name then reads empty.
-        if (std::fseek(package_stream_, static_cast<long>(read_u32()), SEEK_CUR) != 0) return false;
+        if (std::fseek(package_stream_.get(), static_cast<long>(read_u32()), SEEK_CUR) != 0)
+            return false;
     }
 }
 
 bool filepacker_reader_class::open(const std::string& package_path, const std::string& entry_name) {
     if (package_stream_ == nullptr) {
-        package_stream_ = std::fopen(package_path.c_str(), "rb");
+        package_stream_.reset(std::fopen(package_path.c_str(), "rb"));
         if (package_stream_ == nullptr) return false;
         entry_start_ = 0;
         entry_size_ = 0;
@@ -90,7 +91,7 @@ bool filepacker_reader_class::open(const std::string& package_path, const std::s
         return false;
     }
     const std::uint32_t size = read_u32();
-    const long start = std::ftell(package_stream_);
+    const long start = std::ftell(package_stream_.get());
     if (start < 0 ||
         static_cast<unsigned long>(start) > std::numeric_limits<std::uint32_t>::max()) {
         close();
@@ -138,16 +139,16 @@ std::uint32_t filepacker_reader_class::read(void* buffer, std::uint32_t count) {
     if (!is_open()) return 0;
     // Summed in 64 bits: an absurd entry size must not wrap back into the file.
     const std::uint64_t at = std::uint64_t{entry_start_} + read_position_;
-    if (std::fseek(package_stream_, static_cast<long>(at), SEEK_SET) != 0) return 0;
+    if (std::fseek(package_stream_.get(), static_cast<long>(at), SEEK_SET) != 0) return 0;
     std::uint32_t got = 0;
     if (count > remaining()) {
         got = read_raw(buffer, remaining());
         end_reached_ = true;
     } else {
         got = read_raw(buffer, count);
-        if (std::feof(package_stream_)) end_reached_ = true;
+        if (std::feof(package_stream_.get())) end_reached_ = true;
     }
-    if (std::ferror(package_stream_)) read_error_ = true;
+    if (std::ferror(package_stream_.get())) read_error_ = true;
     read_position_ += got;
     return got;
 }
@@ -200,8 +201,7 @@ bool filepacker_reader_class::eof() const {
 }
 
 void filepacker_reader_class::close() {
-    if (package_stream_ != nullptr) std::fclose(package_stream_);
-    package_stream_ = nullptr;
+    package_stream_.reset();
 }
 
 std::int64_t get_package_file_size(const std::string& package_path, const std::string& key,

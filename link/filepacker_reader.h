@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_handle.h"
+
 // The package beside the program, and the key every open of it uses.
 inline constexpr char package_file_name[] = "data.dat";
 std::string package_key();
@@ -60,7 +62,7 @@ class filepacker_reader_class {
     bool end_reached_ = false;
     bool read_error_ = false;
     bool text_mode_ = false;
-    std::FILE* package_stream_ = nullptr;
+    platform::file_handle package_stream_;
     std::string key_;
     std::uint32_t key_length_ = 0;
 };

@@ -13,8 +13,10 @@
 #include "link/sinks.h"
 #include "link/upload_source.h"
 #include "platform/clock.h"
+#include "platform/program_state.h"
 
 bool fast_transfer_allowed = true;
+const platform::StartValues start_values(fast_transfer_allowed);
 
 namespace {
 

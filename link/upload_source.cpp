@@ -1,5 +1,6 @@
 #include "link/upload_source.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "link/filepacker_reader.h"
@@ -16,29 +17,28 @@ bool LocalFileSource::open() {
     // A folder opens for reading here but yields no bytes and no true size:
     // it would go up as an empty file and be reported as sent.
     if (platform::file_attributes(path_).directory) return false;
-    file_ = std::fopen(path_.c_str(), "rb");
+    file_.reset(std::fopen(path_.c_str(), "rb"));
     return file_ != nullptr;
 }
 
 std::uint32_t LocalFileSource::size() {
-    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(file_);
-    std::fseek(file_, 0, SEEK_SET);
+    if (file_ == nullptr || std::fseek(file_.get(), 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file_.get());
+    std::fseek(file_.get(), 0, SEEK_SET);
     return end > 0 ? static_cast<std::uint32_t>(end) : 0;
 }
 
 bool LocalFileSource::seek(std::uint32_t position) {
-    return file_ != nullptr && std::fseek(file_, static_cast<long>(position), SEEK_SET) == 0;
+    return file_ != nullptr && std::fseek(file_.get(), static_cast<long>(position), SEEK_SET) == 0;
 }
 
 std::uint32_t LocalFileSource::read(void* buffer, std::uint32_t count) {
     if (file_ == nullptr) return 0;
-    return static_cast<std::uint32_t>(std::fread(buffer, 1, count, file_));
+    return static_cast<std::uint32_t>(std::fread(buffer, 1, count, file_.get()));
 }
 
 void LocalFileSource::close() {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = nullptr;
+    file_.reset();
 }
 
 PackageEntrySource::PackageEntrySource(std::string package_path, const std::string& key,

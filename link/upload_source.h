@@ -4,9 +4,10 @@
 // interface, so the two entry points of a protocol differ only in the source.
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
+
+#include "platform/file_handle.h"
 
 class filepacker_reader_class;
 
@@ -44,7 +45,7 @@ class LocalFileSource final : public UploadSource {
 
   private:
     std::string path_;
-    std::FILE* file_ = nullptr;
+    platform::file_handle file_;
 };
 
 // An entry of a firmware package, unscrambled with the key.

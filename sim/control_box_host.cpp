@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <cstdio>
 
 namespace sim {
 namespace {
@@ -31,7 +32,7 @@ ControlBoxHost::~ControlBoxHost() {
 
 bool ControlBoxHost::start() {
     if (!options_.transcript.empty()) {
-        transcript_ = std::fopen(options_.transcript.c_str(), "w");
+        transcript_.reset(std::fopen(options_.transcript.c_str(), "w"));
         if (transcript_ == nullptr) {
             error_ = "cannot write the transcript " + options_.transcript;
             return false;
@@ -195,16 +196,16 @@ void ControlBoxHost::write_transcript(bool all) {
     }
     if (written_entries_ >= end) return;
     for (; written_entries_ < end; ++written_entries_) {
-        std::fprintf(transcript_, "%s\n", Transcript::format(entries[written_entries_]).c_str());
+        std::fprintf(transcript_.get(), "%s\n",
+                     Transcript::format(entries[written_entries_]).c_str());
     }
-    std::fflush(transcript_);
+    std::fflush(transcript_.get());
 }
 
 void ControlBoxHost::finish() {
     timer_.stop();
     write_transcript(true);
-    if (transcript_ != nullptr) std::fclose(transcript_);
-    transcript_ = nullptr;
+    transcript_.reset();
 }
 
 }  // namespace sim

@@ -6,11 +6,11 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/file_handle.h"
 #include "sim/controller.h"
 #include "sim/line_pace.h"
 #include "sim/pseudo_terminal.h"
@@ -59,7 +59,7 @@ class ControlBoxHost : public QObject {
     QElapsedTimer pace_clock_;
     LinePace input_pace_;
     LinePace output_pace_;
-    std::FILE* transcript_ = nullptr;
+    platform::file_handle transcript_;
     std::size_t written_entries_ = 0;
 
     void listen(Channel port, bool on);

@@ -38,6 +38,17 @@ std::vector<std::string> split_fields(const std::string& text, char separator,
     return fields;
 }
 
+std::vector<std::string> split_tokens(std::string_view line, std::string_view separators) {
+    std::vector<std::string> tokens;
+    std::size_t start = line.find_first_not_of(separators);
+    while (start != std::string_view::npos) {
+        const std::size_t end = line.find_first_of(separators, start);
+        tokens.emplace_back(line.substr(start, end == std::string_view::npos ? end : end - start));
+        start = line.find_first_not_of(separators, end);
+    }
+    return tokens;
+}
+
 std::string string_before_any_of(const std::string& s, const std::string& set) {
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (set.find(s[i]) != std::string::npos) return s.substr(0, i);

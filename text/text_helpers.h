@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // s without leading and trailing blanks (0x20 only; tabs, CR and LF stay).
@@ -15,6 +16,10 @@ std::string trim(const std::string& s);
 std::vector<std::string> split_fields(const std::string& text, char separator,
                                       bool merge_separator_runs, bool quote_handling,
                                       bool keep_quotes);
+
+// The runs of characters of line that are not separators: separators at the
+// start, at the end and in runs give no empty tokens.
+std::vector<std::string> split_tokens(std::string_view line, std::string_view separators);
 
 // The beginning of s up to, not including, the first character that occurs in
 // set (a NUL inside set counts). The whole of s when none occurs.

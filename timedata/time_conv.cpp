@@ -211,6 +211,10 @@ double TIME_conv::delta_t(double y) {
     const std::int32_t n = static_cast<std::int32_t>(deltat_table.size());
     std::int32_t i = find_deltat_interval(y);
     if (i == n - 1) i = n - 2;
+    // A year that is no number, or a first row that is none, leaves the
+    // search before the first row: the first interval serves, never the
+    // place before the table.
+    if (i < 0) i = 0;
     search_index = i;
     const TDELTATspan& a = deltat_table[static_cast<std::size_t>(i)];
     const TDELTATspan& b = deltat_table[static_cast<std::size_t>(i) + 1];

@@ -1,13 +1,14 @@
 #include "utc_bin.h"
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
 
-#include "timedata/file_handle.h"
+#include "platform/file_handle.h"
 
 namespace {
 
@@ -95,10 +96,34 @@ bool read_row(field_reader& reader, TDELTATspan& row) {
     return reader.f32(row.year) && reader.f32(row.delta_t);
 }
 
+// The conversions search both tables by date and divide by the steps between
+// rows: each must rise strictly and hold numbers only.
+bool spans_usable(const std::vector<TUTCspan>& spans) {
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const TUTCspan& s = spans[i];
+        if (!std::isfinite(s.tai_utc) || !std::isfinite(s.mjd0) || !std::isfinite(s.rate)) {
+            return false;
+        }
+        if (i > 0) {
+            const TUTCspan& p = spans[i - 1];
+            if (compare_dates(p.year, p.month, p.day, s.year, s.month, s.day) >= 0) return false;
+        }
+    }
+    return true;
+}
+
+bool rows_usable(const std::vector<TDELTATspan>& rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!std::isfinite(rows[i].year) || !std::isfinite(rows[i].delta_t)) return false;
+        if (i > 0 && !(rows[i - 1].year < rows[i].year)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::unique_ptr<TIME_conv> load_utc_bin(const char* path) {
-    const file_handle file(std::fopen(path, "rb"));
+    const platform::file_handle file(std::fopen(path, "rb"));
     if (!file) return nullptr;
     field_reader reader(file.get());
 
@@ -121,6 +146,7 @@ std::unique_ptr<TIME_conv> load_utc_bin(const char* path) {
         if (!read_span(reader, span)) return nullptr;
         spans.push_back(span);
     }
+    if (!spans_usable(spans)) return nullptr;
 
     std::uint32_t row_count = 0;
     if (!reader.u32(row_count) || row_count < utc_bin_minimum_rows) return nullptr;
@@ -131,6 +157,7 @@ std::unique_ptr<TIME_conv> load_utc_bin(const char* path) {
         if (!read_row(reader, row)) return nullptr;
         rows.push_back(row);
     }
+    if (!rows_usable(rows)) return nullptr;
 
     double a = 0.0;
     double b = 0.0;

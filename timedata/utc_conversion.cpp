@@ -8,14 +8,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_info.h"
+#include "platform/file_handle.h"
+#include "platform/input_files.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
+#include "text/line_reader.h"
 #include "text/text_helpers.h"
 #include "timedata/builtin_deltat_table.h"
-#include "timedata/file_handle.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
+
+using platform::close_file;
+using platform::file_handle;
 
 namespace {
 
@@ -38,6 +42,10 @@ constexpr std::size_t finals_ut1_probe_column = 61;
 // Year, month, day, MJD, UT1 - UTC, flag.
 const char* const finals_columns[] = {"I2",  "I2",  "I2",  "P8", "F8",
                                       "P59", "F10", "P17", "A1", nullptr};
+// The two numbers of a used line, each of which must be a number as a whole:
+// a digit left over in a field damaged by NUL bytes would read as a value.
+const char* const finals_mjd_field[] = {"P8", "F8", nullptr};
+const char* const finals_ut1_field[] = {"P59", "F10", nullptr};
 
 // The extrapolation after the table: fixed curvature, line fitted through the
 // last rows; the fallback values give about 66 s for 2000.
@@ -58,27 +66,20 @@ std::string line_message(const char* text, long line_number, const std::string& 
     return text + std::to_string(line_number) + " of file " + path + "\n";
 }
 
+// Why the reading of a file that should go on to its end stopped early; empty
+// when it did reach the end. A line too long for any line of the file is one
+// of unrecognized format.
+std::string reading_error(const TextLineReader& reader, const std::string& path) {
+    if (reader.stop() == TextLineReader::Stop::too_long) {
+        return line_message("unrecognized format in line ", reader.line_number(), path);
+    }
+    if (reader.stop() == TextLineReader::Stop::read_error) return file_message("can't read ", path);
+    return {};
+}
+
 // Whether a value fits the f32 fields of the UTC data file as a number.
 bool fits_f32(double value) {
     return std::fabs(value) <= std::numeric_limits<float>::max();
-}
-
-// Reads one line of at most `longest` characters, its line end included.
-// False when this read reaches the end of the file: nothing was left, or the
-// line stops at the end without a line end (so such a last line is never
-// used). A read error ends the reading the same way.
-bool read_line(std::FILE* file, std::string& line, std::size_t longest) {
-    line.clear();
-    while (line.size() < longest) {
-        const int c = std::getc(file);
-        if (c == EOF) return false;
-        line.push_back(static_cast<char>(c));
-        if (c == '\n') return true;
-    }
-    const int next = std::getc(file);
-    if (next == EOF) return false;
-    std::ungetc(next, file);
-    return true;
 }
 
 // The text of a line from a 1-based column on; empty past its end.
@@ -90,40 +91,35 @@ bool holds_at(std::string_view line, std::size_t column, std::string_view text) 
     return from_column(line, column).substr(0, text.size()) == text;
 }
 
-// Opens a file that the conversion reads. A folder opens like an empty file
-// here; it counts as a file that cannot be opened, so that a folder given in
-// place of tai-utc.dat or finals.data is reported instead of converting to
-// data without leap seconds or without observations.
-file_handle open_input(const std::string& path) {
-    if (platform::file_attributes(path).directory) return nullptr;
-    return file_handle(std::fopen(path.c_str(), "rb"));
-}
-
 bool write_text(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
 // Phase A: one span line per tai-utc.dat line; empty text on success.
 std::string write_span_text(const std::string& tai_utc_path, const std::string& span_text_path) {
-    file_handle input = open_input(tai_utc_path);
+    const auto input = platform::open_input_file(tai_utc_path);
     if (!input) return file_message("can't open ", tai_utc_path);
     file_handle output(std::fopen(span_text_path.c_str(), "wb"));
     if (!output) return file_message("can't write ", span_text_path);
 
-    const std::string format_error = file_message("unrecognized format in file ", tai_utc_path);
+    TextLineReader reader(*input, longest_line);
+    const auto refused = [&](const char* text) {
+        return line_message(text, reader.line_number(), tai_utc_path);
+    };
     bool any_span = false;
     std::string raw;
-    while (read_line(input.get(), raw, longest_line)) {
+    // A last line without a line end is not converted.
+    while (reader.next(raw) && reader.ended()) {
         std::string_view line = raw;
+        // Files joined one after the other keep their byte-order marks.
         if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         line = line.substr(0, line.find('\r'));
-        line = line.substr(0, line.find('\n'));
         if (line.empty()) continue;
-        if (line.size() < 80) return format_error;
+        if (line.size() < 80) return refused("unrecognized format in line ");
         if (line[0] != ' ' || line[5] != ' ' || line[10] != ' ' || !holds_at(line, 13, " =JD ") ||
             !holds_at(line, 27, "  TAI-UTC=") || !holds_at(line, 50, "S + (MJD -") ||
             !holds_at(line, 67, ") X ") || line[79] != 'S') {
-            return format_error;
+            return refused("unrecognized format in line ");
         }
         const std::int32_t year = decimal_int(line);
         int month = 0;
@@ -133,12 +129,12 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
                 break;
             }
         }
-        if (month == 0) return file_message("unrecognized month in file ", tai_utc_path);
+        if (month == 0) return refused("unrecognized month in line ");
         const std::int32_t day = decimal_int(from_column(line, 11));
         const double tai_utc = decimal_double(from_column(line, 37));
         const double mjd0 = decimal_double(from_column(line, 60));
         const double rate = decimal_double(from_column(line, 70));
-        if (mjd0 != std::trunc(mjd0)) return file_message("invalid MJD0 in file ", tai_utc_path);
+        if (mjd0 != std::trunc(mjd0)) return refused("invalid MJD0 in line ");
 
         char date[40];
         std::snprintf(date, sizeof date, "%04d %2d %2d ", static_cast<int>(year), month,
@@ -152,6 +148,8 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
         if (!write_text(output.get(), span)) return file_message("can't write ", span_text_path);
         any_span = true;
     }
+    std::string error = reading_error(reader, tai_utc_path);
+    if (!error.empty()) return error;
     if (!close_file(output)) return file_message("can't write ", span_text_path);
     // Without a span the output would be UTC data that no reader accepts.
     if (!any_span) return file_message("no leap seconds in file ", tai_utc_path);
@@ -178,42 +176,58 @@ const leap_second_row* row_in_force(const std::vector<leap_second_row>& table, s
     return found;
 }
 
-// Phase B, first step: the whole seconds of every span, from the span text file.
-bool read_leap_second_table(const std::string& span_text_path,
-                            std::vector<leap_second_row>& table) {
-    file_handle input = open_input(span_text_path);
-    if (!input) return false;
+// Phase B, first step: the whole seconds of every span, from the span text
+// file; empty text on success.
+std::string read_leap_second_table(const std::string& span_text_path,
+                                   std::vector<leap_second_row>& table) {
+    const auto input = platform::open_input_file(span_text_path);
+    if (!input) return file_message("unable to open file ", span_text_path);
+    TextLineReader reader(*input, longest_line);
     std::string line;
-    while (read_line(input.get(), line, longest_line)) {
+    while (reader.next(line) && reader.ended()) {
         table.push_back({decimal_int(line), decimal_int(from_column(line, 6)),
                          decimal_int(from_column(line, 9)), decimal_int(from_column(line, 12))});
     }
-    return true;
+    if (reader.stop() != TextLineReader::Stop::end_of_file) {
+        return file_message("can't read ", span_text_path);
+    }
+    return {};
+}
+
+// The year of the built-in table's last row, which every used finals.data
+// line must follow.
+double last_builtin_year() {
+    const std::string_view table = builtin_deltat_table_text;
+    return decimal_double(table.substr(table.rfind('\n', table.size() - 2) + 1));
 }
 
 // Phase B: the DeltaT text file from the built-in table and finals.data.
-std::string write_deltat_text(const std::string& finals_path, const std::string& span_text_path,
+std::string write_deltat_text(const std::string& finals_path, const std::string& tai_utc_path,
+                              const std::string& span_text_path,
                               const std::string& deltat_text_path, TIME_date& last_observation) {
     std::vector<leap_second_row> table;
-    if (!read_leap_second_table(span_text_path, table)) {
-        return file_message("unable to open file ", span_text_path);
-    }
-    file_handle finals = open_input(finals_path);
+    std::string error = read_leap_second_table(span_text_path, table);
+    if (!error.empty()) return error;
+    const auto finals = platform::open_input_file(finals_path);
     if (!finals) return file_message("unable to open file ", finals_path);
     file_handle output(std::fopen(deltat_text_path.c_str(), "wb"));
     if (!output) return file_message("unable to open file ", deltat_text_path);
     const std::string write_error = file_message("can't write ", deltat_text_path);
     if (!write_text(output.get(), builtin_deltat_table_text)) return write_error;
 
+    TextLineReader reader(*finals, longest_line);
+    const auto refused = [&](const char* text) {
+        return line_message(text, reader.line_number(), finals_path);
+    };
     bool first = true;
     double previous_deltat = 0.0;
-    long line_number = 0;
+    // The rows are stored as f32: their years must rise as stored.
+    float previous_year = static_cast<float>(last_builtin_year());
     std::string line;
     for (;;) {
         bool complete = true;
         for (int i = 0; i < finals_line_step && complete; ++i) {
-            complete = read_line(finals.get(), line, longest_line);
-            if (complete) ++line_number;
+            complete = reader.next(line) && reader.ended();
         }
         if (!complete) break;
         // No UT1 - UTC on this line (or a line too short to hold one): the
@@ -221,6 +235,11 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         if (line.size() < finals_ut1_probe_column || line[finals_ut1_probe_column - 1] == ' ') {
             break;
         }
+        // Column 61 holds something, yet the field is no number (say NUL
+        // bytes over the file after a crash).
+        if (!check_fixed_columns(line, finals_ut1_field))
+            return refused("no UT1-UTC value in line ");
+        if (!check_fixed_columns(line, finals_mjd_field)) return refused("no MJD in line ");
 
         std::int32_t year = 0;
         std::int32_t month = 0;
@@ -229,35 +248,44 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         double ut1_utc = 0.0;
         char flag[2] = {};
         parse_fixed_columns(line, finals_columns, {&year, &month, &day, &mjd, &ut1_utc, flag});
-        // Column 61 holds something, yet the field is no number (say NUL
-        // bytes over the file after a crash): a DeltaT from it would be NaN.
-        if (!std::isfinite(ut1_utc)) {
-            return line_message("no UT1-UTC value in line ", line_number, finals_path);
-        }
-        if (!std::isfinite(mjd)) return line_message("no MJD in line ", line_number, finals_path);
         year += mjd > last_mjd_of_1900s ? 2000 : 1900;
-        if (first && year < first_finals_year) {
-            return file_message("invalid first year in ", finals_path);
+        if (first && year < first_finals_year) return refused("invalid first year in line ");
+        // A damaged MJD that still holds a number would put its row among
+        // the rows of another time, where every DeltaT lookup would use it.
+        const double decimal_year = (mjd - mjd_of_j2000) / 365.25 + 2000.0;
+        if (!(static_cast<float>(decimal_year) > previous_year)) {
+            return refused("date out of order in line ");
         }
         if (flag[0] == 'I') {
             last_observation = {year, static_cast<std::uint16_t>(month),
                                 static_cast<std::uint16_t>(day)};
         }
         const leap_second_row* row = row_in_force(table, year, month, day);
-        if (row == nullptr) return "invalid UTC data table\n";
+        if (row == nullptr) {
+            return "invalid UTC data table in file " + tai_utc_path + " for line " +
+                   std::to_string(reader.line_number()) + " of file " + finals_path + "\n";
+        }
         const double deltat = row->seconds + tt_minus_tai - ut1_utc;
-        const double decimal_year = (mjd - mjd_of_j2000) / 365.25 + 2000.0;
+        // A row the file's f32 fields cannot hold would reach the controller
+        // as an infinity.
+        if (!fits_f32(decimal_year) || !fits_f32(deltat)) {
+            return refused("invalid DeltaT values in line ");
+        }
         if (!write_text(output.get(), format_double(decimal_year, "%13.8f         ") +
                                           format_double(deltat, "%10.4f\r\n"))) {
             return write_error;
         }
         if (!first && std::fabs(deltat - previous_deltat) > largest_deltat_step) {
-            return format_double(decimal_year,
-                                 "inconsistent leap seconds at %13.8f. Try updating time files.\n");
+            return format_double(decimal_year, "inconsistent leap seconds at %13.8f in line ") +
+                   std::to_string(reader.line_number()) + " of file " + finals_path +
+                   ". Try updating time files.\n";
         }
         previous_deltat = deltat;
+        previous_year = static_cast<float>(decimal_year);
         first = false;
     }
+    error = reading_error(reader, finals_path);
+    if (!error.empty()) return error;
     if (!close_file(output)) return write_error;
     // Not one value from the file (a web page, a different file, a file cut
     // before its fifth line): the output would carry no Earth rotation data.
@@ -265,30 +293,19 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
     return {};
 }
 
-// Splits a line into the runs of characters that are not separators.
-std::vector<std::string_view> tokens(std::string_view line, std::string_view separators) {
-    std::vector<std::string_view> result;
-    std::size_t start = line.find_first_not_of(separators);
-    while (start != std::string_view::npos) {
-        const std::size_t end = line.find_first_of(separators, start);
-        result.push_back(line.substr(start, end == std::string_view::npos ? end : end - start));
-        start = line.find_first_not_of(separators, end);
-    }
-    return result;
-}
-
 // The token at index, or nothing when the line has fewer.
-std::string_view token_at(const std::vector<std::string_view>& list, std::size_t index) {
+std::string_view token_at(const std::vector<std::string>& list, std::size_t index) {
     return index < list.size() ? list[index] : std::string_view();
 }
 
 // Phase C, spans: up to a line of year 0 or the end of the file.
 bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& spans) {
-    file_handle input = open_input(span_text_path);
+    const auto input = platform::open_input_file(span_text_path);
     if (!input) return false;
+    TextLineReader reader(*input, longest_span_line);
     std::string line;
-    while (read_line(input.get(), line, longest_span_line)) {
-        const auto fields = tokens(line, " ,");
+    while (reader.next(line) && reader.ended()) {
+        const auto fields = split_tokens(line, " ,");
         TUTCspan span;
         span.year = decimal_int(token_at(fields, 0));
         if (span.year == 0) break;
@@ -299,30 +316,27 @@ bool read_span_text(const std::string& span_text_path, std::vector<TUTCspan>& sp
         span.rate = static_cast<float>(decimal_double(token_at(fields, 5)));
         spans.push_back(span);
     }
-    return true;
+    return reader.stop() == TextLineReader::Stop::end_of_file;
 }
 
 // Phase C, DeltaT rows: every line whose first token is a number (year 0
 // included); the comment lines, which begin with an apostrophe, are skipped.
-// Empty text on success; a row whose numbers an f32 cannot hold is refused,
-// so that the controller never receives an infinite DeltaT.
-std::string read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
-    file_handle input = open_input(deltat_text_path);
-    if (!input) return file_message("can't read ", deltat_text_path);
+// Phase B wrote only rows that the f32 fields hold.
+bool read_deltat_text(const std::string& deltat_text_path, std::vector<TDELTATspan>& rows) {
+    const auto input = platform::open_input_file(deltat_text_path);
+    if (!input) return false;
+    TextLineReader reader(*input, longest_line);
     std::string line;
-    while (read_line(input.get(), line, longest_line)) {
-        const auto fields = tokens(line, " \n\r");
+    while (reader.next(line) && reader.ended()) {
+        const auto fields = split_tokens(line, " \n\r");
         if (fields.empty()) continue;
         const double year = decimal_double(fields[0]);
         if (year != 0.0 || fields[0].front() == '0') {
             const double delta_t = decimal_double(token_at(fields, 1));
-            if (!fits_f32(year) || !fits_f32(delta_t)) {
-                return file_message("invalid DeltaT values in file ", deltat_text_path);
-            }
             rows.push_back({static_cast<float>(year), static_cast<float>(delta_t)});
         }
     }
-    return {};
+    return reader.stop() == TextLineReader::Stop::end_of_file;
 }
 
 // Least-squares line through the last twelve rows after the fixed curvature
@@ -415,17 +429,21 @@ std::string convert_utc_files(const std::string& finals_path, const std::string&
     // Stays as it is when no used line is flagged observed: the output then
     // says 0000-00-00, earlier than any real observation.
     TIME_conv data;
-    error = write_deltat_text(finals_path, span_text_path, deltat_text_path, data.last_observation);
+    error = write_deltat_text(finals_path, tai_utc_path, span_text_path, deltat_text_path,
+                              data.last_observation);
     if (!error.empty()) return error;
 
     if (!read_span_text(span_text_path, data.utc_spans)) {
         return file_message("can't read ", span_text_path);
     }
-    error = read_deltat_text(deltat_text_path, data.deltat_table);
-    if (!error.empty()) return error;
+    if (!read_deltat_text(deltat_text_path, data.deltat_table)) {
+        return file_message("can't read ", deltat_text_path);
+    }
     fit_extrapolation(data.deltat_table, data);
+    // The rows come from the finals.data lines: a fit that is no number
+    // would go back to them.
     if (!std::isfinite(data.deltat_b) || !std::isfinite(data.deltat_c)) {
-        return file_message("invalid DeltaT values in file ", deltat_text_path);
+        return file_message("invalid DeltaT values in file ", finals_path);
     }
 
     file_handle output(std::fopen(output_path.c_str(), "wb"));

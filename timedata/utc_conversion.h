@@ -13,11 +13,13 @@
 #include <string>
 
 // Returns the empty text on success, otherwise the one message of the first
-// failure (a message about a file ends in its path and "\n"). Files that give
-// no usable data (no span, no used finals.data line, a used line without its
-// numbers, values the UTC data file cannot hold) fail too, before the output
-// is created. Every file that was opened is closed again; what was written
-// before a failure stays.
+// failure, which names the file it is about and, where there is one, its
+// line. Files that give no usable data (no span, no used finals.data line, a
+// used line without its numbers or with a date that does not follow the rows
+// before it, values the UTC data file cannot hold) fail too, and so does a
+// read error or a line too long for its file, before the output is created.
+// A byte-order mark before a line is passed over. Every file that was opened
+// is closed again; what was written before a failure stays.
 std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
                               const std::string& span_text_path,
                               const std::string& deltat_text_path, const std::string& output_path);

@@ -1,17 +1,20 @@
 #include "timedata/utc_form.h"
 
 #include <QEvent>
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
+#include "platform/program_state.h"
 #include "text/text_helpers.h"
 #include "timedata/time_conv.h"
 #include "timedata/utc_bin.h"
 #include "timedata/utc_conversion.h"
 
 TForm2* Form2 = nullptr;
+const platform::StartValues start_values(Form2);
 
 namespace {
 
@@ -29,6 +32,13 @@ std::string date_of(const TIME_stamp& stamp) {
 
 TIME_stamp midnight_of(std::int32_t year, std::uint16_t month, std::uint16_t day) {
     return TIME_stamp(year, month, day, 0, 0, 0, 0);
+}
+
+// The JD of the 0h nearest to jd. The DeltaT rows are whole days, yet their
+// years are stored as f32, up to half an hour off: a row of 0h could
+// otherwise show as the day before.
+double nearest_day_start(double jd) {
+    return std::round(jd - 0.5) + 0.5;
 }
 
 void show_error(const std::string& text) {
@@ -90,6 +100,9 @@ bool TForm2::ShowCurrentUtcData() {
             }
         }
         set_cell(0, 1, "No user UTC data loaded.");
+        // A file that is there yet does not load is no missing download.
+        const platform::FileAttributes file = platform::file_attributes(user_utc_file);
+        if (file.exists && !file.directory) set_cell(1, 1, "File user_utc.bin is damaged.");
         return false;
     }
     TIME_conv* shown = user.get();
@@ -115,7 +128,7 @@ bool TForm2::ShowCurrentUtcData() {
     TIME_point predicted_until(shown);
     predicted_until.set_ut1_jd(year_to_jd(shown->deltat_table.back().year));
     set_cell(0, 3, "DeltaT predicted until:");
-    set_cell(1, 3, date_of(predicted_until.ut1_stamp()));
+    set_cell(1, 3, date_of(shown->jd_to_stamp_value(nearest_day_start(predicted_until.ut1_jd()))));
     return true;
 }
 

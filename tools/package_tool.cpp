@@ -20,7 +20,8 @@ namespace {
 
 struct options {
     std::vector<package_entry> entries;
-    std::vector<std::string> listed;  // entries of --folder, in order
+    std::vector<std::string> folders;  // as given, read after the ENTRY=FILE arguments
+    std::vector<std::string> listed;   // entries of --folder, in order
     std::string install_to;
     std::map<std::string, std::string> permissions;
     std::map<std::string, std::string> products;
@@ -78,6 +79,90 @@ int cannot(const std::string& error) {
     return 1;
 }
 
+// Takes the values an option was given, its default when it was not there;
+// the message for bad usage, else empty.
+using apply_values = QString (*)(options& opts, const QString& option, const QStringList& values);
+
+struct option_entry {
+    const char* short_name;  // nullptr: none
+    const char* name;
+    const char* value_name;
+    const char* default_value;
+    const char* help;
+    apply_values apply;
+};
+
+QString last_value(const QStringList& values) {
+    return values.isEmpty() ? QString() : values.constLast();
+}
+
+// ENTRY=TEXT values of a repeatable option, keyed by entry.
+QString entry_texts(std::map<std::string, std::string>& named, const QString& option,
+                    const QStringList& values) {
+    std::string left;
+    std::string right;
+    for (const QString& value : values) {
+        if (!split_pair(value.toStdString(), left, right))
+            return "--" + option + " takes ENTRY=TEXT";
+        named[left] = right;
+    }
+    return {};
+}
+
+constexpr option_entry option_table[] = {
+    {nullptr, "folder", "dir", nullptr,
+     "Store every regular file under this folder, in name order, as the entry named by its "
+     "path relative to the folder ('/' between folders); repeatable.",
+     [](options& opts, const QString&, const QStringList& values) {
+         for (const QString& dir : values) opts.folders.push_back(dir.toStdString());
+         return QString();
+     }},
+    {nullptr, "install-to", "path", nullptr,
+     "Also store the install list \"filelist.txt\" with one line per file of --folder: "
+     "ENTRY,PATH/ENTRY,MD5.",
+     [](options& opts, const QString&, const QStringList& values) {
+         opts.install_to = last_value(values).toStdString();
+         return QString();
+     }},
+    {nullptr, "permission", "entry=text", nullptr,
+     "Fourth field of ENTRY's install list line: \"*\" to make the file executable and run "
+     "it, or a chmod mode such as 644; repeatable.",
+     [](options& opts, const QString& option, const QStringList& values) {
+         return entry_texts(opts.permissions, option, values);
+     }},
+    {nullptr, "products", "entry=list", nullptr,
+     "Fifth field of ENTRY's line: product tags separated by ';', or '-' and the tags to leave "
+     "out; needs --permission for the same entry; repeatable.",
+     [](options& opts, const QString& option, const QStringList& values) {
+         return entry_texts(opts.products, option, values);
+     }},
+    {"o", "output", "path", package_file_name, "The package to write. Default: data.dat.",
+     [](options& opts, const QString&, const QStringList& values) {
+         opts.output = last_value(values).toStdString();
+         return QString();
+     }},
+};
+
+// Reads the ENTRY=FILE arguments, then the files of each --folder; 0, or
+// the exit status of the first failure.
+int read_entries(const QStringList& positional, options& opts) {
+    std::string left;
+    std::string right;
+    std::string error;
+    for (const QString& argument : positional) {
+        if (!split_pair(argument.toStdString(), left, right))
+            return bad_usage("bad argument \"" + argument + "\"");
+        package_entry entry{left, {}};
+        if (!read_whole_file(QString::fromStdString(right), entry.data, error))
+            return cannot(error);
+        opts.entries.push_back(std::move(entry));
+    }
+    for (const std::string& dir : opts.folders) {
+        if (!add_folder(dir, opts, error)) return cannot(error);
+    }
+    return 0;
+}
+
 // 0 when parsed, -1 when the help was shown, else the exit status.
 int parse_arguments(const QStringList& arguments, options& opts) {
     QCommandLineParser parser;
@@ -91,30 +176,12 @@ int parse_arguments(const QStringList& arguments, options& opts) {
         "Exit status: 0 when the package was written, 1 on an error, 2 on bad usage.");
     const QCommandLineOption help({"h", "help"}, "Show this text and exit.");
     parser.addOption(help);
-    const QCommandLineOption folder(
-        "folder",
-        "Store every regular file under this folder, in name order, as the entry named by its "
-        "path relative to the folder ('/' between folders); repeatable.",
-        "dir");
-    const QCommandLineOption install_to(
-        "install-to",
-        "Also store the install list \"filelist.txt\" with one line per file of --folder: "
-        "ENTRY,PATH/ENTRY,MD5.",
-        "path");
-    const QCommandLineOption permission(
-        "permission",
-        "Fourth field of ENTRY's install list line: \"*\" to make the file executable and run "
-        "it, or a chmod mode such as 644; repeatable.",
-        "entry=text");
-    const QCommandLineOption products(
-        "products",
-        "Fifth field of ENTRY's line: product tags separated by ';', or '-' and the tags to leave "
-        "out; needs --permission for the same entry; repeatable.",
-        "entry=list");
-    const QCommandLineOption output({"o", "output"}, "The package to write. Default: data.dat.",
-                                    "path", QString::fromStdString(package_file_name));
-    for (const auto* option : {&folder, &install_to, &permission, &products, &output})
-        parser.addOption(*option);
+    for (const option_entry& option : option_table) {
+        QStringList names{option.name};
+        if (option.short_name != nullptr) names.prepend(option.short_name);
+        parser.addOption(
+            QCommandLineOption(names, option.help, option.value_name, option.default_value));
+    }
     parser.addPositionalArgument(
         "ENTRY=FILE",
         "Store the bytes of FILE as the entry ENTRY; such entries stay out of the install list "
@@ -126,32 +193,11 @@ int parse_arguments(const QStringList& arguments, options& opts) {
         std::fputs(qPrintable(parser.helpText()), stdout);
         return -1;
     }
-    opts.output = parser.value(output).toStdString();
-    opts.install_to = parser.value(install_to).toStdString();
-    std::string left;
-    std::string right;
-    for (const auto& [option, named] :
-         {std::pair{&permission, &opts.permissions}, std::pair{&products, &opts.products}}) {
-        for (const QString& value : parser.values(*option)) {
-            if (!split_pair(value.toStdString(), left, right))
-                return bad_usage("--" + option->names().constFirst() + " takes ENTRY=TEXT");
-            (*named)[left] = right;
-        }
+    for (const option_entry& option : option_table) {
+        const QString error = option.apply(opts, option.name, parser.values(option.name));
+        if (!error.isEmpty()) return bad_usage(error);
     }
-    for (const QString& argument : parser.positionalArguments()) {
-        if (!split_pair(argument.toStdString(), left, right))
-            return bad_usage("bad argument \"" + argument + "\"");
-        package_entry entry{left, {}};
-        std::string error;
-        if (!read_whole_file(QString::fromStdString(right), entry.data, error))
-            return cannot(error);
-        opts.entries.push_back(std::move(entry));
-    }
-    for (const QString& dir : parser.values(folder)) {
-        std::string error;
-        if (!add_folder(dir.toStdString(), opts, error)) return cannot(error);
-    }
-    return 0;
+    return read_entries(parser.positionalArguments(), opts);
 }
 
 bool add_install_list(options& opts, std::string& error) {

@@ -2,9 +2,11 @@
 
 #include <QScreen>
 
+#include "platform/program_state.h"
 #include "platform/settings.h"
 
 TFactoryAuthorizationForm* FactoryAuthorizationForm = nullptr;
+const platform::StartValues start_values(FactoryAuthorizationForm);
 
 bool is_factory_authorization_code_valid(const std::string& text) {
     return text == platform::factory_authorization_code();

@@ -5,8 +5,9 @@
 #include <string_view>
 
 #include "link/filepacker_reader.h"
+#include "platform/program_state.h"
+#include "text/text_helpers.h"
 #include "update/UpdaterMain.h"
-#include "update/tokens.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ std::string display_name_of(const std::string& name) {
 
 std::vector<configuration_type> configuration_list;
 TFactoryConfigureForm* FactoryConfigureForm = nullptr;
+const platform::StartValues start_values(configuration_list, FactoryConfigureForm);
 
 bool load_configuration_list() {
     filepacker_reader_class reader(package_key());

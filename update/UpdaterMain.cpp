@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
 #include "platform/file_time.h"
+#include "platform/program_state.h"
 #include "platform/serial_port.h"
 #include "platform/settings.h"
 #include "text/text_helpers.h"
@@ -95,11 +96,13 @@ std::string property_key(const char* component, const char* property) {
 
 std::int32_t current_port_selection = 0;
 std::int32_t current_bps_selection = 7;
-bool exit_allowed = false;
 TextReceiver* status_receiver = &status_line_sink;
 ProgressUpdate* progress_gauge = &progress_bar_sink;
 factory_config_settings FactoryConfigSettings;
 TForm1* Form1 = nullptr;
+const platform::StartValues start_values(current_port_selection, current_bps_selection,
+                                         status_receiver, progress_gauge, progress_bar_sink,
+                                         FactoryConfigSettings, Form1);
 
 // An upload reports every piece: a colour or a text that is already on
 // screen is not set again, so that only what changed is repainted.
@@ -524,7 +527,7 @@ void TForm1::Button1Click() {
     const update_choices choices = read_update_choices();
     update_running_ = true;
     const update_outcome outcome =
-        run_normal_update(choices, ClientSocket1.get(), *status_receiver, *progress_gauge);
+        run_normal_update(choices, *this, *status_receiver, *progress_gauge);
     update_running_ = false;
     end_update_run(outcome);
 }

@@ -15,15 +15,8 @@
 #include "platform/client_socket.h"
 #include "ui_UpdaterMain.h"
 #include "update/exit_allowed.h"
-#include "update/normal_update.h"
-
-// The factory choices, in memory only: every start begins with the normal
-// update, no configuration reset and no configuration chosen.
-struct factory_config_settings {
-    bool low_level_channel = false;
-    bool reset_configuration = false;
-    std::string configuration_file;  // "conf_" + id + ".conf"
-};
+#include "update/factory_config_settings.h"
+#include "update/update_run.h"
 
 extern std::int32_t current_port_selection;
 extern std::int32_t current_bps_selection;

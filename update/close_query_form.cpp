@@ -1,9 +1,11 @@
 #include "update/close_query_form.h"
 
 #include "link/transfer_abort.h"
+#include "platform/program_state.h"
 #include "update/UpdaterMain.h"
 
 TCloseQueryForm* CloseQueryForm = nullptr;
+const platform::StartValues start_values(CloseQueryForm);
 
 TCloseQueryForm::TCloseQueryForm(QWidget* parent) : QDialog(parent) {
     setupUi(this);

@@ -5,7 +5,6 @@
 
 #include "link/filepacker_reader.h"
 #include "text/text_helpers.h"
-#include "update/tokens.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "link/Comutil.h"
 #include "link/sinks.h"
-#include "update/UpdaterMain.h"
-#include "update/normal_update.h"
+#include "update/factory_config_settings.h"
+#include "update/update_run.h"
 
 // sockets lends the LAN opens the current command socket; replace_sockets
 // gives the window new socket components while the link is closed.

@@ -1,73 +1,23 @@
 #include "update/normal_update.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
-#include "link/Comutil.h"
 #include "link/controller_speed.h"
 #include "link/filepacker_reader.h"
-#include "link/local_files.h"
-#include "link/remote_shell.h"
 #include "link/stream_upload.h"
-#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/file_info.h"
-#include "platform/settings.h"
 #include "text/text_helpers.h"
-#include "update/exit_allowed.h"
-#include "update/file_selection.h"
+#include "update/console_fallbacks.h"
 #include "update/firmware_version.h"
 #include "update/package_version.h"
+#include "update/run_waits.h"
+#include "update/update_run_base.h"
 #include "update/upgrade_authorization.h"
-
-const std::array<data_item_files, data_item_count> data_items = {{
-    {"asteroid.dat", "/asteroid.dat", "Unable to find the asteroids file.\nContinue anyway?",
-     "updating asteroids..."},
-    {"comet.dat", "/comet.dat", "Unable to find the comets file.\nContinue anyway?",
-     "updating comets..."},
-    {"satell.txt", "/satell.txt", "Unable to find the satellites file.\nContinue anyway?",
-     "updating satellites..."},
-    {"user_utc.bin", "/user_utc.bin",
-     "Unable to find the UTC / Earth rotation file.\nContinue anyway?",
-     "updating UTC / Earth rotation..."},
-}};
-
-const char* const download_error_text = "Fatal error: unable to download. Please retry.";
-const char* const update_completed_text =
-    "The update has been completed.\nYou can begin to use your updated mount.";
-const char* const update_completed_caption = "Update completed";
-
-bool check_files_to_send(bool all_present, const update_choices& choices,
-                         std::array<bool, data_item_count>& ticked,
-                         std::array<std::int32_t, data_item_count>& data_sizes) {
-    for (int i = 0; i < data_item_count; ++i) {
-        data_sizes[i] = ticked[i] ? get_local_file_size(data_items[i].local_file) : 0;
-    }
-    if (!all_present) {
-        platform::message_box(
-            "Unable to find the new firmware files,\nor some files are missing.\nThe update "
-            "will be aborted.",
-            "Error", platform::MessageButtons::Ok);
-        return false;
-    }
-    for (int i = 0; i < data_item_count; ++i) {
-        if (data_sizes[i] != -1) continue;
-        if (platform::message_box(data_items[i].missing_question, "Error",
-                                  platform::MessageButtons::YesNo) !=
-            platform::MessageAnswer::Yes) {
-            return false;
-        }
-        data_sizes[i] = 0;
-        ticked[i] = false;
-        if (choices.untick_data_item) choices.untick_data_item(i);
-    }
-    return true;
-}
 
 const char* const log_rotation_script =
     "if uname -r | grep -q '^2.6.33-ARCH$';then  for n in {1..5}; do   /usr/sbin/logrotate -f "
@@ -81,52 +31,17 @@ const char* const log_rotation_script =
 
 namespace {
 
-// The controller's command port over the LAN.
-constexpr int command_tcp_port = 3490;
-// A serial open takes a TCP port it does not use.
-constexpr int unused_tcp_port = 3491;
-constexpr std::uint32_t reply_max_bytes = 256;
-// The speed the search starts from, and the one an RS-232 controller is
-// switched back to when no firmware was sent.
-constexpr std::int32_t start_bps = 9600;
 // The last item of the speed box.
 constexpr int last_speed_index = 7;
-// The share of the steps after the last upload in the progress total.
-constexpr std::int32_t finishing_share_bytes = 1024;
-// How much of the finishing share the bar shows after the installation and
-// at the start of the wait.
-constexpr double installed_fraction = 0.2;
+// How much of the finishing share the bar shows at the start of the wait.
 constexpr double wait_start_fraction = 0.4;
-
-// Time-outs of the exchanges.
-constexpr std::uint32_t command_timeout_ms = 5000;  // every command written, every reply read
-constexpr std::uint32_t connect_port_timeout_ms = 100;
-constexpr std::uint32_t shell_timeout_ms = 2000;
 constexpr std::uint32_t install_script_timeout_ms = 20000;
-
-// Connection over the LAN: each failed attempt is followed by short pauses
-// that keep the window serviced.
+// Connection attempts over the LAN.
 constexpr int lan_attempts = 4;
-constexpr int lan_retry_pauses = 40;
-constexpr std::uint32_t lan_retry_pause_ms = 10;
-
-// The serial console of the terminal-mode fallbacks.
-constexpr std::uint32_t console_bps = 57600;
-constexpr std::uint32_t console_port_timeout_ms = 2000;
-constexpr std::uint32_t console_open_settle_ms = 500;
-// The pause on each side of closing the link when the first fallback
-// switches to the console, and when the second one does.
-constexpr std::uint32_t first_console_switch_ms = 1500;
-constexpr std::uint32_t second_console_switch_ms = 500;
-constexpr std::uint32_t login_line_pause_ms = 1000;
-constexpr std::uint32_t typed_line_pause_ms = 500;
-// After "init 3" the controller program needs this long to start again.
-constexpr std::uint32_t program_restart_ms = 30000;
 
 // Reboot and the wait for the controller.
 constexpr std::uint32_t after_reboot_command_ms = 500;
 constexpr std::uint32_t before_wait_ms = 500;
-constexpr std::uint32_t after_reboot_bps = 9600;
 constexpr std::uint32_t after_reboot_port_timeout_ms = 2000;
 // Over the LAN the controller is first left alone to reboot.
 constexpr int lan_reboot_pauses = 20;
@@ -142,8 +57,7 @@ constexpr double full_bar_ms = 120000.0;
 
 constexpr const char* main_program_reply = "/belvekem/belvekem#";
 constexpr const char* backup_program_reply = "/belvekem/belvekem.backup#";
-constexpr const char* backup_running_text =
-    "Transfer unsuccessful, running the backup software. Please retry.";
+constexpr const char* reopen_error_text = "Fatal error: cannot re-open COM port\n";
 
 const firmware_version lan_minimum_1{1, 6, 1};
 const firmware_version lan_minimum_2{2, 2, 0};
@@ -192,34 +106,6 @@ std::string make_touch_command() {
     return text;
 }
 
-// How the run goes on after a phase: with the next phase, or not at all
-// because the phase has ended it.
-class phase_result {
-  public:
-    // The run goes on.
-    constexpr phase_result() = default;
-    // The phase has ended the run.
-    constexpr phase_result(update_ending ending) : ending_(ending) {}
-
-    bool ended() const { return ending_.has_value(); }
-    update_ending ending() const { return ending_.value(); }
-
-  private:
-    std::optional<update_ending> ending_;
-};
-
-constexpr phase_result go_on;
-
-// The link: where it leads, at what speed, and whether it is open. Set by
-// the connection; the fallbacks and the wait open it again.
-struct link_state {
-    bool rs232 = true;
-    std::string port_name;
-    // 0 over the LAN; -1 before the speed search.
-    std::int32_t speed = -1;
-    bool open = false;
-};
-
 // What identification learned from the controller.
 struct controller_facts {
     firmware_version installed;
@@ -232,107 +118,57 @@ struct controller_facts {
     bool old_protocol = true;
 };
 
-// What the run sends, chosen before the first upload.
-struct run_load {
-    std::vector<install_files> firmware_files;
-    std::array<std::int32_t, data_item_count> data_sizes{};
-    std::int64_t total_bytes = 0;
-};
-
-class normal_update_run {
+class normal_update_run : public update_run_base {
   public:
-    using phase = phase_result (normal_update_run::*)();
-
-    normal_update_run(const update_choices& choices, platform::ClientSocket* socket,
-                      TextReceiver& status, ProgressUpdate& progress)
-        : choices_(choices), socket_(socket), status_(status), progress_(progress) {
-        outcome_.data_ticked = choices.data_ticked;
-    }
-
-    // Runs the phases in order until one of them ends the run; the last one
-    // always does.
-    update_outcome go_through(std::span<const phase> phases) {
-        phase_result result;
-        for (const phase next : phases) {
-            result = (this->*next)();
-            if (result.ended()) break;
-        }
-        outcome_.ending = result.ending();
-        return outcome_;
-    }
+    normal_update_run(const update_choices& choices, SocketProvider& sockets, TextReceiver& status,
+                      ProgressUpdate& progress)
+        : update_run_base(choices, sockets, status, progress) {}
 
     // Finds the controller on the chosen port (at the wanted speed) or
     // address and opens the link.
     phase_result connect() {
-        status_.Clear();
-        status_.SetText("Starting update\n");
-        link_.rs232 = choices_.rs232;
-
-        if (link_.rs232) {
-            // On this system a port is named by its device; only a missing
-            // selection makes it invalid.
-            if (!choices_.port || choices_.port->empty()) {
-                return fail(color_red, "Fatal error: invalid COM port selected\n");
-            }
-            link_.port_name = *choices_.port;
-            std::int32_t wanted = start_bps;
-            if (choices_.speed_index >= 0 && choices_.speed_index <= last_speed_index &&
-                bps_table[choices_.speed_index] >= 0) {
-                wanted = bps_table[choices_.speed_index];
-            }
-            link_.speed = find_controller_and_set_speed(link_.port_name.c_str(), wanted, status_);
-            if (link_.speed < 0) return fail();
-        } else {
-            link_.speed = 0;
-            link_.port_name = choices_.address;
-        }
+        const phase_result started = start("Starting update\n");
+        if (started.ended()) return started;
+        if (link_.rs232() && !link_.find_controller(wanted_bps())) return endings_.fail();
 
         status_.SetText("Connecting...\n");
-        if (link_.rs232) {
-            if (!open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_.speed))) {
-                return fail(color_red, "Fatal error: cannot re-open COM port\n");
+        if (link_.rs232()) {
+            if (!link_.open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_.speed()))) {
+                return endings_.fail(reopen_error_text);
             }
         } else if (!connect_lan()) {
-            if (exit_allowed) return quit();
-            return fail(color_red, "Fatal error: cannot connect to socket\n");
+            if (run_wait::exit_confirmed()) return endings_.quit();
+            return endings_.fail("Fatal error: cannot connect to socket\n");
         }
-        if (exit_allowed) return quit();
-
-        if (link_.speed > 0) {
-            say(color_black, "Communication OK at " + std::to_string(link_.speed) + " bps\n");
-        } else {
-            say(color_black, "Communication OK\n");
-        }
+        if (run_wait::exit_confirmed()) return endings_.quit();
+        say(color_black, communication_ok_text());
         return go_on;
     }
 
     // Asks the controller which program and firmware run, and what it is.
     phase_result identify() {
-        reply_to("!#", false);
-        controller_.backup_running = reply_to("#:argv0#", true) != main_program_reply;
+        link_.reply_to("!#");
+        controller_.backup_running = link_.reply_to("#:argv0#", true) != main_program_reply;
         controller_.installed =
-            parse_firmware_version(without_blanks(reply_to("#:GVN#", true)).c_str());
+            parse_firmware_version(without_blanks(link_.reply_to("#:GVN#", true)).c_str());
         const firmware_version& installed = controller_.installed;
 
-        if (!link_.rs232 && ((installed.major == 1 && installed < lan_minimum_1) ||
-                             (installed.major == 2 && installed < lan_minimum_2))) {
-            return fail_with_box(
+        if (!link_.rs232() && ((installed.major == 1 && installed < lan_minimum_1) ||
+                               (installed.major == 2 && installed < lan_minimum_2))) {
+            return endings_.fail_with_box(
                 "The installed firmware version does not support upgrade via LAN connection. "
                 "Retry with the RS232 connection.");
         }
 
         controller_.product_tag = "PRE2012";
         if (installed >= product_queries_from) {
-            controller_.product_tag = string_before_any_of(reply_to("#:GVZ#", false), "#");
-        }
-
-        if (installed >= product_queries_from) {
+            controller_.product_tag = string_before_any_of(link_.reply_to("#:GVZ#"), "#");
             controller_.old_protocol = false;
             const std::string ask = version_text("#:DOWNASK%d.%d.%d#", package_version);
-            controller_.downgrade_allowed = reply_to(ask.c_str(), true).compare(0, 3, "yes") == 0;
+            controller_.downgrade_allowed = link_.reply_to(ask, true).compare(0, 3, "yes") == 0;
             if (installed >= stream_from) controller_.stream_allowed = true;
         }
-        controller_.product_name = product_name_of(reply_to("#:GVP#", true));
+        controller_.product_name = product_name_of(link_.reply_to("#:GVP#", true));
         return go_on;
     }
 
@@ -347,12 +183,12 @@ class normal_update_run {
 
         if (choices_.firmware) {
             if (!compatible) {
-                return fail_with_box(
+                return endings_.fail_with_box(
                     "This firmware version cannot be used to update this mount.\nPlease use "
                     "another version.");
             }
             if (is_downgrade && !controller_.downgrade_allowed) {
-                return fail_with_box(
+                return endings_.fail_with_box(
                     "The firmware installed in the mount cannot be downgraded\nto version " +
                     package_version_text + ". Please use another version.");
             }
@@ -372,7 +208,7 @@ class normal_update_run {
                                       "or equal to this update. Proceed anyway?",
                                       "Warning", platform::MessageButtons::YesNo) !=
                     platform::MessageAnswer::Yes) {
-                return fail();
+                return endings_.fail();
             }
             make_backup_copy_ = false;
             say(color_green, "Starting update.");
@@ -380,428 +216,255 @@ class normal_update_run {
         return go_on;
     }
 
-    // The package's install list and the ticked data files: what is missing,
-    // then the firmware files whose md5 differs, and the progress total.
+    // The md5 sums are asked for in the way the installed firmware knows.
     phase_result choose_files() {
-        progress_.base = 0.0;
-        progress_.current = 0.0;
-        progress_.step = 0.0;
-
-        bool all_present = true;
-        if (choices_.firmware) {
-            load_.firmware_files = read_install_file_list("filelist.txt", &all_present);
-        }
-        if (!check_files_to_send(all_present, choices_, outcome_.data_ticked, load_.data_sizes)) {
-            return fail();
-        }
-
-        say(color_black, "Checking files");
-        load_.firmware_files =
-            select_files_to_install(firmware_version_to_string(controller_.installed),
-                                    controller_.product_tag, load_.firmware_files, false);
-
-        load_.total_bytes = finishing_share_bytes;
-        for (const install_files& file : load_.firmware_files) load_.total_bytes += file.size;
-        for (std::int32_t size : load_.data_sizes) load_.total_bytes += size;
-        progress_.total = static_cast<double>(load_.total_bytes) / 1024.0;
-        return go_on;
+        return choose_files_to_send(firmware_version_to_string(controller_.installed),
+                                    controller_.product_tag, false);
     }
 
     // The controller rotates its logs daily from now on; its answer decides nothing.
     phase_result rotate_logs() {
-        if (!run_remote_command(log_rotation_script, status_, shell_timeout_ms)) {
-            run_remote_command(log_rotation_script, status_, shell_timeout_ms);
-        }
+        link_.shell(log_rotation_script);
         return go_on;
     }
 
     phase_result send_firmware() {
-        say(color_blue, "updating firmware...");
-        for (const install_files& file : load_.firmware_files) {
-            progress_.step = share_of(file.size);
-            if (!send_package_file(controller_.stream_allowed, package_file_name, package_key(),
-                                   file.entry, file.destination, file.permission, status_,
-                                   progress_, controller_.old_protocol)) {
-                return fail(color_red, download_error_text);
-            }
-            advance_base();
-        }
-        return go_on;
+        return send_firmware_files([this](const install_files& file) {
+            return send_package_file(controller_.stream_allowed, package_file_name, package_key(),
+                                     file.entry, file.destination, file.permission, status_,
+                                     progress_.gauge(), controller_.old_protocol);
+        });
     }
 
     // Puts the new controller program and its md5 file in place.
     phase_result install_program() {
         const bool rm_failed =
-            controller_.installed <= location_file_until && !shell("rm -f /location.dat");
-        if (make_backup_copy_) shell("cp /belvekem/belvekem /belvekem/belvekem.backup");
-        if (shell("mv -f /belvekem/belvekem.new /belvekem/belvekem")) {
-            shell("mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5");
+            controller_.installed <= location_file_until && !link_.shell("rm -f /location.dat");
+        if (make_backup_copy_) link_.shell("cp /belvekem/belvekem /belvekem/belvekem.backup");
+        if (link_.shell("mv -f /belvekem/belvekem.new /belvekem/belvekem")) {
+            link_.shell("mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5");
             return go_on;
         }
-        if (link_.rs232) return install_on_console(rm_failed);
+        if (link_.rs232()) return install_on_console_and_reconnect(rm_failed);
         // The new program may not be in place: a reboot would bring back the
         // old one and the run would claim success.
-        return fail(color_red, "Fatal error: unable to finalize transfer. Please retry.");
+        return endings_.fail(finalize_error_text);
     }
 
     phase_result send_data_files() {
-        for (int i = 0; i < data_item_count; ++i) {
-            if (!outcome_.data_ticked[i]) continue;
-            progress_.step = share_of(load_.data_sizes[i]);
-            say(color_blue, data_items[i].step_title);
-            if (!send_local_file(controller_.stream_allowed, data_items[i].local_file,
-                                 data_items[i].controller_path, "", status_, progress_,
+        const phase_result sent = send_ticked_data_files([this](int item) {
+            if (!send_local_file(controller_.stream_allowed, data_items[item].local_file,
+                                 data_items[item].controller_path, "", status_, progress_.gauge(),
                                  controller_.old_protocol)) {
-                return fail(color_red, download_error_text);
+                return false;
             }
-            if (i == utc_item && controller_.installed >= reload_time_from) {
-                send_text("#:reloadti#", command_timeout_ms);
+            if (item == utc_item && controller_.installed >= reload_time_from) {
+                link_.send("#:reloadti#");
             }
-            advance_base();
-        }
-        purge_input();
-        return go_on;
+            return true;
+        });
+        if (!sent.ended()) link_.purge();
+        return sent;
     }
 
     // Dates the new program and runs the controller's installation script.
     phase_result finish_installation() {
         const std::string touch_command = make_touch_command();
-        progress_.step = share_of(finishing_share_bytes);
-        if (shell("chmod a+wx /belvekem/belvekem")) {
-            shell(touch_command);
-            shell("chmod a+wx /root/installssh");
-            shell("cd /root");
-            shell("/root/installssh", install_script_timeout_ms);
-        } else if (link_.rs232) {
-            finish_on_console(touch_command);
+        progress_.set_step_bytes(finishing_share_bytes);
+        if (link_.shell("chmod a+wx /belvekem/belvekem")) {
+            link_.shell(touch_command);
+            link_.shell("chmod a+wx /root/installssh");
+            link_.shell("cd /root");
+            link_.shell("/root/installssh", install_script_timeout_ms);
+        } else if (link_.rs232()) {
+            finish_on_console(link_, touch_command);
+            send_reboot_command_ = false;
         }
-        show_progress(progress_.base + installed_fraction * progress_.step);
+        progress_.show_within_step(installed_fraction);
         return go_on;
     }
 
     phase_result reboot() {
         say(color_black, "Update completed. Rebooting...\n");
-        if (send_reboot_command_) send_text("#:reboot##:reboot##:reboot#", command_timeout_ms);
-        platform::sleep_ms(after_reboot_command_ms);
-        close();
+        if (send_reboot_command_) link_.send("#:reboot##:reboot##:reboot#");
+        if (run_wait::exit_during_pause(after_reboot_command_ms)) return endings_.quit();
+        link_.close();
         return go_on;
     }
 
     // Polls until the main or the backup program answers again, the polls
     // run out or the user leaves.
     phase_result wait_for_controller() {
-        return link_.rs232 ? wait_over_serial() : wait_over_lan();
+        return link_.rs232() ? wait_over_serial() : wait_over_lan();
     }
 
     // Without firmware the run ends here: an RS-232 controller goes back to
     // its start speed.
     phase_result switch_speed_back() {
-        close();
-        if (link_.rs232) {
-            link_.speed =
-                find_controller_and_set_speed(link_.port_name.c_str(), start_bps, status_);
-        }
-        progress_.step = share_of(finishing_share_bytes);
-        show_progress(progress_.base + progress_.step);
-        if (link_.speed == 0 || link_.speed == start_bps) {
-            say(color_green, "Transfer successfully accomplished.\n");
-        } else {
-            say(color_red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
-        }
-        return complete();
+        link_.close();
+        if (link_.rs232()) link_.find_controller(start_bps);
+        progress_.set_step_bytes(finishing_share_bytes);
+        progress_.show_within_step(1.0);
+        if (link_.speed() == 0 || link_.speed() == start_bps) return endings_.accomplished();
+        say(color_red, "Transfer completed, cannot switch back comm speed to 9600 bps.\n");
+        return endings_.complete();
     }
 
   private:
-    const update_choices& choices_;
-    platform::ClientSocket* socket_;
-    TextReceiver& status_;
-    ProgressUpdate& progress_;
-    update_outcome outcome_;
-
-    link_state link_;
     controller_facts controller_;
     // Decided by the package check: the installation keeps a copy of the
     // program it replaces.
     bool make_backup_copy_ = true;
-    run_load load_;
     // Cleared when the second fallback has typed the reboot on the console.
     bool send_reboot_command_ = true;
+
+    // The speed box's entry of the speed table; the start speed without a
+    // valid selection.
+    std::int32_t wanted_bps() const {
+        const int index = choices_.speed_index;
+        if (index >= 0 && index <= last_speed_index && bps_table[index] >= 0) {
+            return bps_table[index];
+        }
+        return start_bps;
+    }
+
+    std::string communication_ok_text() const {
+        if (link_.speed() > 0) {
+            return "Communication OK at " + std::to_string(link_.speed()) + " bps\n";
+        }
+        return "Communication OK\n";
+    }
 
     // Up to four attempts; false when none connected or the user quit.
     bool connect_lan() {
         for (int attempt = 0; attempt < lan_attempts; ++attempt) {
             bool connected = false;
             try {
-                connected = open(connect_port_timeout_ms, 0);
+                connected = link_.open(connect_port_timeout_ms, 0);
             } catch (...) {
                 connected = false;
             }
             if (connected) return true;
-            for (int i = 0; i < lan_retry_pauses; ++i) {
-                platform::sleep_ms(lan_retry_pause_ms);
-                platform::process_messages();
-            }
-            if (exit_allowed) return false;
+            if (run_wait::exit_between_attempts()) return false;
         }
         return false;
     }
 
-    // The controller's shell did not answer the program move: type the
-    // installation on its console, restart the controller program and find
-    // it again.
-    phase_result install_on_console(bool rm_failed) {
-        enter_console(first_console_switch_ms);
-        type_line("root\n", login_line_pause_ms);
-        type_line(platform::root_password() + "\n", login_line_pause_ms);
-        for (const char* line : {"mv -f /belvekem/belvekem.new /belvekem/belvekem\n\n",
-                                 "mv -f /belvekem/belvekem.md5.new /belvekem/belvekem.md5\n\n",
-                                 "chmod a+wx /belvekem/belvekem\n\n"}) {
-            type_line(line, typed_line_pause_ms);
-            type_line(line, typed_line_pause_ms);
+    // The controller's shell did not answer the program move: the
+    // installation is typed on its console, the controller program restarts,
+    // and the run finds it again.
+    phase_result install_on_console_and_reconnect(bool rm_failed) {
+        if (!install_on_console(link_, rm_failed)) return endings_.quit();
+        if (!link_.find_controller(link_.speed())) return endings_.fail();
+        if (!link_.open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_.speed()))) {
+            return endings_.fail(reopen_error_text);
         }
-        if (rm_failed) {
-            type_line("rm -f /location.dat\n\n", typed_line_pause_ms);
-            type_line("rm -f /location.dat\n\n", typed_line_pause_ms);
-        }
-        type_line("init 3\n", program_restart_ms);
-        close();
-        link_.speed = find_controller_and_set_speed(link_.port_name.c_str(), link_.speed, status_);
-        if (link_.speed < 0) return fail();
-        if (!open(connect_port_timeout_ms, static_cast<std::uint32_t>(link_.speed))) {
-            return fail(color_red, "Fatal error: cannot re-open COM port\n");
-        }
-        say(color_black, "Communication OK at " + std::to_string(link_.speed) + " bps\n");
+        say(color_black, communication_ok_text());
         return go_on;
     }
 
-    // The shell did not answer the chmod: date and reboot typed on the
-    // console; the installation script is not run.
-    void finish_on_console(const std::string& touch_command) {
-        enter_console(second_console_switch_ms);
-        type_line("root\n" + platform::root_password() + "\n", typed_line_pause_ms);
-        type_line("chmod a+wx /belvekem/belvekem\n", typed_line_pause_ms);
-        send_text(touch_command.c_str(), command_timeout_ms);
-        type_line("\n", typed_line_pause_ms);
-        type_line("reboot\n", typed_line_pause_ms);
-        send_reboot_command_ = false;
-    }
-
     update_ending wait_over_serial() {
-        platform::sleep_ms(before_wait_ms);
-        open(after_reboot_port_timeout_ms, after_reboot_bps);
+        if (run_wait::exit_during_pause(before_wait_ms)) return endings_.quit();
+        link_.open(after_reboot_port_timeout_ms, start_bps);
         start_wait_progress();
-        const std::uint32_t start = platform::tick_count();
+        const std::uint32_t start = run_wait::now_ms();
         for (int poll = 0; poll < wait_polls; ++poll) {
             // An adapter that went away during the reboot may be back.
-            if (!serial_port_is_open()) {
-                close();
-                open(after_reboot_port_timeout_ms, after_reboot_bps);
+            if (!link_.serial_port_open()) {
+                link_.close();
+                link_.open(after_reboot_port_timeout_ms, start_bps);
             }
-            if (const auto ending = ending_for(reply_to("#:argv0#", true))) return *ending;
+            if (const auto ending = ending_for(link_.reply_to("#:argv0#", true))) return *ending;
             say(color_black, "Waiting...\n");
-            show_wait_progress(start);
+            progress_.show_time(start, full_bar_ms);
             // Everything was sent and installed: a confirmed exit ends the
             // wait, and lets go of the port for a program started again.
-            if (exit_allowed) return quit();
+            if (run_wait::exit_confirmed()) return endings_.quit();
         }
-        return silent();
+        return endings_.not_back_after_reboot();
     }
 
     update_ending wait_over_lan() {
-        platform::sleep_ms(before_wait_ms);
+        if (run_wait::exit_during_pause(before_wait_ms)) return endings_.quit();
         start_wait_progress();
         for (int i = 0; i < lan_reboot_pauses; ++i) {
-            platform::sleep_ms(lan_reboot_pause_ms);
-            if (pump_and_check_exit()) return quit();
+            if (run_wait::exit_during_pause(lan_reboot_pause_ms)) return endings_.quit();
         }
-        const std::uint32_t start = platform::tick_count();
+        const std::uint32_t start = run_wait::now_ms();
         for (int poll = 0; poll < wait_polls; ++poll) {
-            if (pump_and_check_exit()) return quit();
-            platform::sleep_ms(lan_poll_pause_ms);
-            if (pump_and_check_exit()) return quit();
-            platform::sleep_ms(lan_poll_pause_ms);
-            if (open(after_reboot_port_timeout_ms, 0)) {
-                platform::sleep_ms(lan_connected_settle_ms);
-                purge_input();
-                send_text("#:argv0#", command_timeout_ms);
-                platform::process_messages();
-                const std::string reply = read_one_reply();
-                platform::process_messages();
-                if (const auto ending = ending_for(reply)) return *ending;
-                platform::sleep_ms(lan_undecided_pause_ms);
-                close();
+            for (int pass = 0; pass < 2; ++pass) {
+                if (run_wait::exit_during_pause(lan_poll_pause_ms)) return endings_.quit();
+            }
+            if (link_.open(after_reboot_port_timeout_ms, 0)) {
+                if (run_wait::exit_during_pause(lan_connected_settle_ms)) return endings_.quit();
+                if (const auto ending = ending_for(ask_program_over_lan())) return *ending;
+                if (run_wait::exit_during_pause(lan_undecided_pause_ms)) return endings_.quit();
+                link_.close();
             }
             say(color_black, "Waiting...\n");
-            show_wait_progress(start);
+            progress_.show_time(start, full_bar_ms);
         }
-        return silent();
+        return endings_.not_back_after_reboot();
     }
 
-    // Pumps messages; true when the user has confirmed the exit meanwhile.
-    bool pump_and_check_exit() {
-        platform::process_messages();
-        return exit_allowed;
+    // Asks the freshly connected controller which program runs; the window
+    // is serviced on each side of the wait for the reply.
+    std::string ask_program_over_lan() {
+        link_.purge();
+        link_.send("#:argv0#");
+        run_wait::service_window();
+        const std::string reply = link_.read_one_reply();
+        run_wait::service_window();
+        return reply;
     }
 
     // The ending for an answer to ":argv0#" after the reboot, if it decides one.
     std::optional<update_ending> ending_for(const std::string& reply) {
         if (reply == main_program_reply) {
-            show_progress(1.0);
-            say(color_green, "Transfer successfully accomplished.\n");
-            return complete();
+            progress_.show(1.0);
+            return endings_.accomplished();
         }
         if (reply == backup_program_reply) {
-            show_progress(1.0);
-            say(color_red, std::string(backup_running_text) + "\n");
-            return backup_ending();
+            progress_.show(1.0);
+            return endings_.backup();
         }
         return std::nullopt;
     }
 
-    // Prepares the bar for the wait: the start of the wait, then a fresh scale.
+    // Shows the start of the wait, then a fresh scale for the wait itself.
     void start_wait_progress() {
-        show_progress(progress_.base + wait_start_fraction * progress_.step);
-        progress_.base = 0.0;
-        progress_.current = 0.0;
-        progress_.step = 1.0;
-    }
-
-    void show_wait_progress(std::uint32_t start) {
-        show_progress(static_cast<double>(platform::tick_count() - start) / full_bar_ms);
-    }
-
-    bool open(std::uint32_t port_timeout_ms, std::uint32_t bps) {
-        const int tcp_port = bps == 0 ? command_tcp_port : unused_tcp_port;
-        link_.open = open_link(link_.port_name.c_str(), port_timeout_ms, bps, socket_, tcp_port);
-        return link_.open;
-    }
-
-    void close() {
-        close_link();
-        link_.open = false;
-    }
-
-    std::string read_one_reply() {
-        char reply[reply_max_bytes + 1];
-        read_reply(reply, '#', reply_max_bytes, command_timeout_ms);
-        return reply;
-    }
-
-    std::string reply_to(const char* command, bool purge_before) {
-        if (purge_before) purge_input();
-        send_text(command, command_timeout_ms);
-        return read_one_reply();
-    }
-
-    // A shell step: a second try only when the first got no answer.
-    bool shell(const std::string& command, std::uint32_t timeout_ms = shell_timeout_ms) {
-        return run_remote_command(command.c_str(), status_, timeout_ms) ||
-               run_remote_command(command.c_str(), status_, timeout_ms);
-    }
-
-    void type_line(const std::string& line, std::uint32_t pause_ms) {
-        send_text(line.c_str(), command_timeout_ms);
-        platform::sleep_ms(pause_ms);
-    }
-
-    // Switches the controller to its serial console and opens the link at
-    // the console's speed.
-    void enter_console(std::uint32_t settle_ms) {
-        send_text("#:TERMINAL#", command_timeout_ms);
-        platform::sleep_ms(settle_ms);
-        close();
-        platform::sleep_ms(settle_ms);
-        open(console_port_timeout_ms, console_bps);
-        platform::sleep_ms(console_open_settle_ms);
-    }
-
-    void say(TColor color, const std::string& text) {
-        status_.SetColor(color);
-        status_.SetText(text);
-    }
-
-    double share_of(std::int64_t bytes) const {
-        return static_cast<double>(bytes) / static_cast<double>(load_.total_bytes);
-    }
-
-    void advance_base() { progress_.base = std::min(progress_.base + progress_.step, 1.0); }
-
-    // Shows a fraction of the whole run, limited to 0..1.
-    void show_progress(double fraction) {
-        progress_.current = std::clamp(fraction, 0.0, 1.0);
-        progress_.Update(progress_.current, progress_.total * progress_.current, progress_.total);
-    }
-
-    update_ending fail(TColor color, const std::string& text) {
-        say(color, text);
-        return fail();
-    }
-
-    update_ending fail() {
-        if (link_.open) close();
-        return update_ending::failure;
-    }
-
-    update_ending fail_with_box(const std::string& text) {
-        platform::message_box(text, "Error", platform::MessageButtons::Ok);
-        return fail();
-    }
-
-    update_ending quit() {
-        close();
-        return update_ending::quit;
-    }
-
-    update_ending complete() {
-        platform::message_box(update_completed_text, update_completed_caption,
-                              platform::MessageButtons::Ok);
-        close();
-        exit_allowed = true;
-        return update_ending::completion;
-    }
-
-    update_ending backup_ending() {
-        platform::message_box(backup_running_text, "Error", platform::MessageButtons::Ok);
-        close();
-        exit_allowed = true;
-        return update_ending::backup;
-    }
-
-    update_ending silent() {
-        close();
-        return update_ending::silent;
+        progress_.show_within_step(wait_start_fraction);
+        progress_.start_new_scale();
     }
 };
 
 }  // namespace
 
-update_outcome run_normal_update(const update_choices& choices,
-                                 platform::ClientSocket* command_socket, TextReceiver& status,
-                                 ProgressUpdate& progress) {
+update_outcome run_normal_update(const update_choices& choices, SocketProvider& sockets,
+                                 TextReceiver& status, ProgressUpdate& progress) {
     // The phases in the order the user sees them. Without the firmware item
     // the run sends only the data files and then switches an RS-232
     // controller back to its start speed.
-    constexpr normal_update_run::phase with_firmware[] = {
-        &normal_update_run::connect,
-        &normal_update_run::identify,
-        &normal_update_run::check_package,
-        &normal_update_run::choose_files,
-        &normal_update_run::rotate_logs,
-        &normal_update_run::send_firmware,
-        &normal_update_run::install_program,
-        &normal_update_run::send_data_files,
-        &normal_update_run::finish_installation,
-        &normal_update_run::reboot,
-        &normal_update_run::wait_for_controller,
+    using run = normal_update_run;
+    constexpr run_phase<run> with_firmware[] = {
+        &run::connect,
+        &run::identify,
+        &run::check_package,
+        &run::choose_files,
+        &run::rotate_logs,
+        &run::send_firmware,
+        &run::install_program,
+        &run::send_data_files,
+        &run::finish_installation,
+        &run::reboot,
+        &run::wait_for_controller,
     };
-    constexpr normal_update_run::phase data_files_only[] = {
-        &normal_update_run::connect,           &normal_update_run::identify,
-        &normal_update_run::check_package,     &normal_update_run::choose_files,
-        &normal_update_run::rotate_logs,       &normal_update_run::send_data_files,
-        &normal_update_run::switch_speed_back,
+    constexpr run_phase<run> data_files_only[] = {
+        &run::connect,     &run::identify,        &run::check_package,     &run::choose_files,
+        &run::rotate_logs, &run::send_data_files, &run::switch_speed_back,
     };
-    normal_update_run run(choices, command_socket, status, progress);
-    return run.go_through(choices.firmware
-                              ? std::span<const normal_update_run::phase>(with_firmware)
-                              : data_files_only);
+    const std::span<const run_phase<run>> phases =
+        choices.firmware ? std::span<const run_phase<run>>(with_firmware) : data_files_only;
+    normal_update_run normal_run(choices, sockets, status, progress);
+    return normal_run.outcome(go_through(normal_run, phases));
 }

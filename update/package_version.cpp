@@ -1,10 +1,12 @@
 #include "package_version.h"
 
 #include "link/filepacker_reader.h"
+#include "platform/program_state.h"
 #include "update/upgrade_authorization.h"
 
 firmware_version package_version{1, 0, 0};
 std::string package_version_text;
+const platform::StartValues start_values(package_version, package_version_text);
 
 namespace {
 constexpr int version_line_length = 255;

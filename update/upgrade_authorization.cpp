@@ -3,9 +3,11 @@
 #include <vector>
 
 #include "link/filepacker_reader.h"
-#include "update/tokens.h"
+#include "platform/program_state.h"
+#include "text/text_helpers.h"
 
 std::vector<upgrade_authorization_type> upgrade_authorization_table;
+const platform::StartValues start_values(upgrade_authorization_table);
 
 namespace {
 

@@ -21,7 +21,6 @@ class WindowsTest : public WorkFolderTest {
     void TearDown() override {
         // The main window owns every other window.
         delete Form1;
-        Form1 = nullptr;
         WorkFolderTest::TearDown();
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Catalogue tests run in a private temporary folder (the catalogue files live
-// in the current directory) with all catalogues empty.
+// in the current directory); like every test, they start with all catalogues
+// empty.
 
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
@@ -17,16 +18,6 @@
 #include "work_folder_test.h"
 
 class CatalogueFolderTest : public WorkFolderTest {
-  protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        comet_table.clear();
-        asteroid_table.clear();
-        satellites_sort_column = 0;
-        satellites_sort_ascending = true;
-        clear_satellites();
-    }
-
   public:
     static std::string read_file(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

@@ -6,12 +6,14 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "catalogue_fixture.h"
 #include "catalogues/orbit_catalogue.h"
+#include "platform/testing/failing_input_files.h"
 #include "platform/testing/scripted_dialogs.h"
 #include "test_data.h"
 #include "text/fixed_columns.h"
@@ -64,6 +66,19 @@ void expect_same_record(const ORBIT_element& a, const ORBIT_element& b) {
               std::bit_cast<std::uint32_t>(b.magnitude_g));
     EXPECT_EQ(a.flag, b.flag);
 }
+
+using Import = std::int32_t (*)(const char* path, long* refused_line);
+
+// What the tests of both importers tell apart.
+struct Catalogue {
+    const char* what;
+    Import import;
+    std::vector<ORBIT_element>* table;
+    const char* saved_file;
+    std::size_t numbers_end;  // column where the last number the import reads ends
+};
+const Catalogue comets{"comets", import_mpc_comets, &comet_table, "comet.dat", 100};
+const Catalogue asteroids{"asteroids", import_mpc_asteroids, &asteroid_table, "asteroid.dat", 104};
 
 std::string lines(const std::vector<std::string>& text) {
     std::string all;
@@ -222,7 +237,7 @@ TEST_F(MpcImportTest, CometResultsAndTheirEffects) {
 TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
     const struct {
         const char* file;
-        std::int32_t (*import)(const char*);
+        Import import;
         const std::vector<ORBIT_element>* table;
         const char* last_name;
     } cases[] = {
@@ -234,11 +249,129 @@ TEST_F(MpcImportTest, LastLineWithoutLineEndIsRead) {
         const std::string bytes = read_file(test_data_path(c.file));
         ASSERT_FALSE(bytes.empty());
         ASSERT_NE(bytes.back(), '\n') << c.file;
-        ASSERT_EQ(c.import(test_data_path(c.file).c_str()), 0) << c.file;
+        ASSERT_EQ(c.import(test_data_path(c.file).c_str(), nullptr), 0) << c.file;
         EXPECT_EQ(c.table->size(), std::size_t(std::count(bytes.begin(), bytes.end(), '\n') + 1));
         EXPECT_TRUE(std::any_of(c.table->begin(), c.table->end(), [&](const ORBIT_element& r) {
             return std::strcmp(r.name, c.last_name) == 0;
         })) << c.file;
+    }
+}
+
+// Every refusal that keeps the catalogue as it was: a download cut inside the
+// last line (its shortened number, 0.9739 for 0.9739408, would pass for a
+// value), a line far longer than any record (a file whose line ends were
+// lost), and a read error part-way (a failing drive or share), which is no
+// end of the file. Neither the table nor its file changes.
+TEST_F(MpcImportTest, RefusedFilesKeepTheCatalogueAndItsFile) {
+    const auto joined_from = [](std::string text, std::size_t kept_lines) {
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < kept_lines; ++i) at = text.find('\n', at) + 1;
+        text.erase(std::remove(text.begin() + static_cast<std::ptrdiff_t>(at), text.end(), '\n'),
+                   text.end());
+        return text;
+    };
+    const std::string comet_file = test_data_path("catalogues/CometEls.trimmed.txt");
+    const std::string asteroid_file = test_data_path("catalogues/NEA.trimmed.txt");
+    write_file("comets-joined.txt", joined_from(read_file(comet_file), 0));
+    write_file("asteroids-joined.txt", joined_from(read_file(asteroid_file), 0));
+    write_file("asteroids-joined-after-3.txt", joined_from(read_file(asteroid_file), 3));
+    const struct {
+        std::string file;
+        const Catalogue& catalogue;
+        bool fails_half_way;
+        std::int32_t result;
+        long line;
+    } cases[] = {
+        {test_data_path("catalogues/NEA.cut-in-a.txt"), asteroids, false, mpc_import_cut_off, 0},
+        {test_data_path("catalogues/CometEls.cut-in-H.txt"), comets, false, mpc_import_cut_off, 0},
+        {"comets-joined.txt", comets, false, mpc_import_line_too_long, 1},
+        {"asteroids-joined.txt", asteroids, false, mpc_import_line_too_long, 1},
+        {"asteroids-joined-after-3.txt", asteroids, false, mpc_import_line_too_long, 4},
+        {asteroid_file, asteroids, true, mpc_import_not_opened, 0},
+        {comet_file, comets, true, mpc_import_not_opened, 0},
+    };
+    for (const auto& c : cases) {
+        std::optional<platform::testing::FailingInputFiles> failing;
+        if (c.fails_half_way) failing.emplace(c.file, read_file(c.file).size() / 2);
+        *c.catalogue.table = {ORBIT_element{}};
+        write_file(c.catalogue.saved_file, "old catalogue");
+        long line = -1;
+        EXPECT_EQ(c.catalogue.import(c.file.c_str(), &line), c.result) << c.file;
+        EXPECT_EQ(line, c.line) << c.file;
+        EXPECT_EQ(c.catalogue.table->size(), 1U) << c.file;
+        EXPECT_EQ(read_file(c.catalogue.saved_file), "old catalogue") << c.file;
+    }
+}
+
+// Wherever a download stops inside a real line, the import either refuses the
+// file or takes that line with every number whole.
+TEST_F(MpcImportTest, EveryCutOfARealLineGivesWholeNumbersOrARefusal) {
+    const struct {
+        const char* file;
+        const Catalogue& catalogue;
+    } cases[] = {
+        {"catalogues/NEA.trimmed.txt", asteroids},
+        {"catalogues/CometEls.trimmed.txt", comets},
+    };
+    const auto numbers = [](const ORBIT_element& r) {
+        return std::vector<std::uint64_t>{bits(r.perihelion_argument),
+                                          bits(r.ascending_node),
+                                          bits(r.inclination),
+                                          bits(r.semi_major_axis),
+                                          bits(r.eccentricity),
+                                          bits(r.mean_anomaly),
+                                          bits(r.epoch),
+                                          bits(r.osculation_epoch),
+                                          std::bit_cast<std::uint32_t>(r.magnitude_h),
+                                          std::bit_cast<std::uint32_t>(r.magnitude_g)};
+    };
+    for (const auto& c : cases) {
+        const std::string text = read_file(test_data_path(c.file));
+        const std::size_t first_end = text.find('\n') + 1;
+        const std::string whole = text.substr(0, text.find('\n', first_end) + 1);
+        write_file("whole.txt", whole);
+        ASSERT_EQ(c.catalogue.import("whole.txt", nullptr), 0) << c.file;
+        const std::vector<ORBIT_element> reference = *c.catalogue.table;
+        ASSERT_EQ(reference.size(), 2U);
+        for (std::size_t cut = 1; cut < whole.size() - first_end - 1; ++cut) {
+            write_file("cut.txt", whole.substr(0, first_end + cut));
+            const std::int32_t result = c.catalogue.import("cut.txt", nullptr);
+            if (cut < c.catalogue.numbers_end) {
+                EXPECT_EQ(result, mpc_import_cut_off) << c.file << " cut after " << cut;
+                continue;
+            }
+            ASSERT_EQ(result, 0) << c.file << " cut after " << cut;
+            ASSERT_EQ(c.catalogue.table->size(), 2U);
+            for (std::size_t i = 0; i < 2; ++i) {
+                EXPECT_EQ(numbers((*c.catalogue.table)[i]), numbers(reference[i]))
+                    << c.file << " cut after " << cut;
+            }
+        }
+    }
+}
+
+// A UTF-8 byte-order mark before the first line, as some editors save a file,
+// costs no record.
+TEST_F(MpcImportTest, ByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+    write_file(
+        "comets-bom.txt",
+        "\xEF\xBB\xBF" + read_file(test_data_path("catalogues/CometEls.txt.skyfield-excerpt")));
+    const struct {
+        std::string file;
+        const Catalogue& catalogue;
+        const char* first_designation;
+    } cases[] = {
+        {test_data_path("catalogues/MPCORB.byte-order-mark.DAT"), asteroids, "00001"},
+        {"comets-bom.txt", comets, "CJ95O010"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.catalogue.import(c.file.c_str(), nullptr), 0) << c.file;
+        EXPECT_EQ(c.catalogue.table->size(), c.catalogue.table == &comet_table ? 3U : 4U);
+        EXPECT_TRUE(std::any_of(c.catalogue.table->begin(), c.catalogue.table->end(),
+                                [&](const ORBIT_element& r) {
+                                    return std::strcmp(r.designation, c.first_designation) == 0;
+                                }))
+            << c.file;
     }
 }
 
@@ -331,12 +464,36 @@ TEST_F(MpcImportTest, RecordLimitEndsTheImportWithAMessage) {
     EXPECT_EQ(count, mpc_import_record_limit);
 }
 
+// What a file gives the line rules of both importers: a line longer than any
+// record, and a last line without its line end that stops before column end.
+struct LineShape {
+    bool too_long = false;
+    bool cut_before_end = false;
+};
+LineShape line_shape(const std::string& bytes, std::size_t end) {
+    LineShape shape;
+    std::size_t start = 0;
+    for (std::size_t at = bytes.find('\n'); at != std::string::npos;
+         start = at + 1, at = bytes.find('\n', start)) {
+        std::size_t length = at - start;
+        if (length > 0 && bytes[at - 1] == '\r') --length;
+        if (length > 1023) {
+            shape.too_long = true;
+            return shape;
+        }
+    }
+    const std::string last = bytes.substr(start);
+    shape.too_long = last.size() > 1023;
+    shape.cut_before_end = !last.empty() && std::min(last.find('\r'), last.size()) < end;
+    return shape;
+}
+
 TEST_F(MpcImportTest, SurvivesTruncatedAndRandomFiles) {
-    const std::string comets = read_file(test_data_path("catalogues/CometEls.trimmed.txt"));
-    const std::string asteroids = read_file(test_data_path("catalogues/NEA.trimmed.txt"));
+    const std::string comet_text = read_file(test_data_path("catalogues/CometEls.trimmed.txt"));
+    const std::string asteroid_text = read_file(test_data_path("catalogues/NEA.trimmed.txt"));
     std::mt19937 random(8);
     for (int round = 0; round < 400; ++round) {
-        std::string bytes = round % 2 == 0 ? comets : asteroids;
+        std::string bytes = round % 2 == 0 ? comet_text : asteroid_text;
         bytes.resize(random() % bytes.size());
         for (int f = 0; f < 20; ++f) {
             const std::size_t at = bytes.empty() ? 0 : random() % bytes.size();
@@ -344,10 +501,24 @@ TEST_F(MpcImportTest, SurvivesTruncatedAndRandomFiles) {
         }
         if (round % 7 == 0) bytes.insert(bytes.size() / 2, std::string(3000, 'x'));
         write_file("fuzz.txt", bytes);
+        // The comet import may stop early at a line with q = 0; the asteroid
+        // import reads every line, so its answer follows from the lines.
+        const LineShape comet_shape = line_shape(bytes, comets.numbers_end);
         const std::int32_t comet_result = import_mpc_comets("fuzz.txt");
-        EXPECT_TRUE(comet_result == 0 || comet_result == -3) << comet_result;
+        EXPECT_TRUE(comet_result == 0 || comet_result == mpc_import_no_record ||
+                    (comet_result == mpc_import_line_too_long && comet_shape.too_long) ||
+                    (comet_result == mpc_import_cut_off && comet_shape.cut_before_end))
+            << comet_result;
+        const LineShape asteroid_shape = line_shape(bytes, asteroids.numbers_end);
         const std::int32_t asteroid_result = import_mpc_asteroids("fuzz.txt");
-        EXPECT_TRUE(asteroid_result == 0 || asteroid_result == -3) << asteroid_result;
+        if (asteroid_shape.too_long) {
+            EXPECT_EQ(asteroid_result, mpc_import_line_too_long);
+        } else if (asteroid_shape.cut_before_end) {
+            EXPECT_EQ(asteroid_result, mpc_import_cut_off);
+        } else {
+            EXPECT_TRUE(asteroid_result == 0 || asteroid_result == mpc_import_no_record)
+                << asteroid_result;
+        }
         for (const auto& r : comet_table) EXPECT_LT(std::strlen(r.name), sizeof r.name);
     }
 }

@@ -176,13 +176,20 @@ TEST(OrbitEditingTest, RowCaptions) {
 TEST(OrbitEditingTest, ImportFailureTexts) {
     const struct {
         std::int32_t result;
-        const char* text;
-    } cases[] = {{-3, "Import failed: invalid file format."},
-                 {-2, "Import failed: insufficient memory."},
-                 {-1, "Import failed: can't open file."},
-                 {-4, "Import failed."},
-                 {-100, "Import failed."}};
-    for (const auto& c : cases) EXPECT_STREQ(mpc_import_failure_text(c.result), c.text) << c.result;
+        long line;
+        std::string text;
+    } cases[] = {{-3, 0, "Import failed: invalid file format."},
+                 {-2, 0, "Import failed: insufficient memory."},
+                 {-1, 0, "Import failed: can't open file."},
+                 {-4, 0,
+                  "Import failed: file /data/NEA.txt ends inside a line: the download may be "
+                  "incomplete."},
+                 {-5, 12, "Import failed: invalid file format in line 12 of file /data/NEA.txt."},
+                 {-6, 0, "Import failed."},
+                 {-100, 0, "Import failed."}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(mpc_import_failure_text(c.result, "/data/NEA.txt", c.line), c.text) << c.result;
+    }
 }
 
 TEST(OrbitEditingTest, OrindaTablePath) {

@@ -445,16 +445,24 @@ TEST_F(OrbitWindowsTest, FailedMpcImportsChangeNothing) {
     const std::string before = read_file("comet.dat");
     write_file("empty.txt", "");
     write_file("page.html", "<html>\n<body>Not Found</body>\n</html>\n");
+    // A file whose line ends were lost on the way.
+    std::string one_line = read_file(test_data_path("catalogues/CometEls.trimmed.txt"));
+    std::erase(one_line, '\n');
+    write_file("one-line.txt", one_line);
     ASSERT_TRUE(QDir().mkdir("folder"));
     const struct {
         std::string file;
-        const char* text;
+        std::string text;
     } cases[] = {
         {"missing.txt", "Can't open file"},
         {"folder", "Import failed: can't open file."},
         {"empty.txt", "Import failed: invalid file format."},
         {"page.html", "Import failed: invalid file format."},
         {test_data_path("catalogues/MPCORB.excerpt.DAT"), "Import failed: invalid file format."},
+        {test_data_path("catalogues/CometEls.cut-in-H.txt"),
+         "Import failed: file " + test_data_path("catalogues/CometEls.cut-in-H.txt") +
+             " ends inside a line: the download may be incomplete."},
+        {"one-line.txt", "Import failed: invalid file format in line 1 of file one-line.txt."},
     };
     for (const auto& c : cases) {
         dialogs.choose_file(c.file);
@@ -714,7 +722,7 @@ TEST_F(OrbitWindowsTest, ADamagedCatalogueIsKeptUntilTheUserSays) {
         const char* what;
         OrbitCatalogueWindow* window;
         QTableView* list;
-        std::int32_t (*import)(const char*);
+        std::int32_t (*import)(const char*, long*);
         bool (*save)(const char*);
         std::vector<ORBIT_element>& table;
         std::string mpc_file;
@@ -731,7 +739,7 @@ TEST_F(OrbitWindowsTest, ADamagedCatalogueIsKeptUntilTheUserSays) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         // A real catalogue cut in the middle of its (k+1)th record.
-        ASSERT_EQ(c.import(c.mpc_file.c_str()), 0);
+        ASSERT_EQ(c.import(c.mpc_file.c_str(), nullptr), 0);
         const std::string whole = read_file(c.file);
         c.table.resize(k);
         ASSERT_TRUE(c.save("first.dat"));

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
+#include "platform/testing/failing_input_files.h"
 #include "test_data.h"
 
 namespace {
@@ -349,7 +350,6 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
     std::string digit_at_63 = line1_with("20001A  ");
     digit_at_63[63] = '7';
     const std::string cases[] = {
-        lf({"A", iss1, iss2, "   ", "B", iss1, iss2}),  // blanks where a set begins
         lf({"A", iss1, iss2, "B", digit_at_63, iss2}),  // bad line 1 after good sets
         lf({iss1, iss1}),                               // line 1 where line 2 belongs
         lf({"name", "another name", iss2}),
@@ -357,12 +357,12 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
         lf({"A", "1 short", iss1, iss2}),  // a short "1 ..." line is no line 1
         read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")),
         read_file(test_data_path("catalogues/celestrak-bad-download-http500-mixed.txt")),
-        lf({"A", iss1, "", iss2}),  // a set cut by an empty line
+        lf({"A", iss1, "", iss2}),                              // a set cut by an empty line
+        lf({"A", iss1, " \t", iss2}),                           // or by a blank one
+        lf({"A", iss1, iss2}) + std::string(2000, 'x') + "\n",  // a line of no element set
         // good sets, then a set cut by an empty line: nothing of the file is
         // taken, not even the sets before the cut
         lines_of(test_data_path("catalogues/stations.txt"), 3 * 3 + 2) + "\n" + iss2 + "\n",
-        // good sets, then a set whose name line holds only blanks
-        lf({"A", iss1, iss2, "   ", line1_with("20002A  "), iss2}),
     };
     for (const auto& text : cases) {
         write_file("bad.txt", text);
@@ -375,6 +375,61 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
     EXPECT_EQ(import_tle_file("missing.txt", true, false), tle_import_not_opened);
     EXPECT_EQ(import_tle_file(".", true, false), tle_import_not_opened);
     EXPECT_EQ(designators(), before);
+}
+
+// Lines of blanks (spaces, tabs, a CR) between sets are passed over as empty
+// ones are, and a byte-order mark before the first line costs no name: the
+// sets read as they would without them.
+TEST_F(SatellitesTest, BlankLinesAndAByteOrderMarkChangeNoSet) {
+    const std::string spaced =
+        read_file(test_data_path("catalogues/stations.blank-line-between-sets.txt"));
+    const auto with_blank_line = [&spaced](const std::string& blank) {
+        std::string text = spaced;
+        return text.replace(text.find("\n    \n") + 1, 5, blank);
+    };
+    const std::string cases[] = {
+        spaced,
+        with_blank_line("\t\n"),
+        with_blank_line(" \t \r\n"),
+        with_blank_line("\r\r\n"),
+        with_blank_line("\n   \n\n"),
+        read_file(test_data_path("catalogues/stations.byte-order-mark.txt")),
+    };
+    for (const auto& text : cases) {
+        write_file("sets.txt", text);
+        ASSERT_EQ(load("sets.txt"), tle_import_done) << text;
+        ASSERT_EQ(satellites_catalogue.size(), 2U);
+        EXPECT_EQ(satellites_catalogue[0].name, iss_name);
+        EXPECT_EQ(satellites_catalogue[0].line1, iss1);
+        EXPECT_EQ(satellites_catalogue[0].line2, iss2);
+        EXPECT_EQ(satellites_catalogue[1].name, "CSS (TIANHE)            ");
+    }
+}
+
+// A line of blanks before a line 1 is passed over, never taken for the name
+// line of a set: the set that follows is a two-line set named by its
+// designator.
+TEST_F(SatellitesTest, ALineOfBlanksNeverNamesASet) {
+    for (const char* blanks : {"   ", " \t", "\r"}) {
+        write_file("sets.txt", lf({"A", iss1, iss2, blanks, line1_with("20002A  "), iss2}));
+        ASSERT_EQ(load("sets.txt"), tle_import_done) << blanks;
+        ASSERT_EQ(satellites_catalogue.size(), 2u);
+        EXPECT_EQ(satellites_catalogue[0].name, "A");
+        EXPECT_EQ(satellites_catalogue[1].name, "2020-002A");
+    }
+}
+
+// A read error part-way (a failing drive or share) is no end of the file: the
+// sets read before it are not merged, and nothing changes.
+TEST_F(SatellitesTest, AReadErrorPartWayChangesNothing) {
+    ASSERT_EQ(load(test_data_path("catalogues/tle-2line-catalog.trimmed.txt")), tle_import_done);
+    const auto before = designators();
+    const std::string stations = test_data_path("catalogues/stations.txt");
+    platform::testing::FailingInputFiles failing(stations, read_file(stations).size() / 2);
+    for (bool clear : {true, false}) {
+        EXPECT_EQ(import_tle_file(stations, clear, false), tle_import_not_opened);
+        EXPECT_EQ(designators(), before);
+    }
 }
 
 TEST_F(SatellitesTest, AFileWithoutAnySetIsRefused) {

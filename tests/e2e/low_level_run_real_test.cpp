@@ -15,6 +15,7 @@
 #include "real_run_files.h"
 #include "real_run_fixture.h"
 #include "sim/testing/sim_process.h"
+#include "update/exit_allowed.h"
 #include "update/normal_update.h"
 
 namespace {
@@ -24,7 +25,6 @@ class RealLowLevelRun : public RealRun, public ::testing::WithParamInterface<boo
   protected:
     void SetUp() override {
         RealRun::SetUp();
-        FactoryConfigSettings = {};
         FactoryConfigSettings.low_level_channel = true;
     }
 

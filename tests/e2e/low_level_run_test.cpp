@@ -39,12 +39,7 @@ class LowLevelRunTest : public UpdateRunTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(UpdateRunTest::SetUp());
-        FactoryConfigSettings = {};
         FactoryConfigSettings.low_level_channel = true;
-    }
-    void TearDown() override {
-        FactoryConfigSettings = {};
-        UpdateRunTest::TearDown();
     }
 
     // The stand-in boots into its low-level program, which listens for a
@@ -52,6 +47,21 @@ class LowLevelRunTest : public UpdateRunTest {
     void start_low_level_box(sim::ControllerOptions options = {}) {
         if (options.low_level_window_ms == 0) options.low_level_window_ms = 60000;
         start_box("2.14.14", std::move(options));
+    }
+
+    // The stand-in with its low-level program listening for a minute, left
+    // off until delay_ms from now, when the mount is switched on; gives the
+    // hook to remove.
+    int box_switched_on_after(std::uint32_t delay_ms) {
+        sim::ControllerOptions options;
+        options.low_level_window_ms = 60000;
+        box = std::make_unique<sim::FakeController>(
+            options, sim::FakeWiring{&serial, device, &network, address});
+        box->install_main_program("2.14.14");
+        const std::uint32_t switch_on_at = clock.tick_count() + delay_ms;
+        return clock.add_time_hook([this, switch_on_at] {
+            if (clock.tick_count() == switch_on_at) box->power_on();
+        });
     }
 
     // Runs "Update Now" and gives the virtual milliseconds it took.
@@ -63,13 +73,16 @@ class LowLevelRunTest : public UpdateRunTest {
 
     void expect_completed() {
         expect_boxes({update_completed_text});
-        EXPECT_EQ(dialogs.boxes().at(0).caption, "Update completed");
+        ASSERT_EQ(dialogs.boxes().size(), 1U);
+        EXPECT_EQ(dialogs.boxes()[0].caption, "Update completed");
+        ASSERT_FALSE(status->shown.empty());
         EXPECT_EQ(status->shown.back(), accomplished);
         EXPECT_TRUE(exit_allowed);
         EXPECT_FALSE(form->isVisible());
     }
 
     void expect_failed_with(const std::string& text) {
+        ASSERT_FALSE(status->shown.empty());
         EXPECT_EQ(status->shown.back(), std::make_pair(red, text));
         EXPECT_TRUE(buttons_enabled());
         EXPECT_FALSE(exit_allowed);
@@ -111,6 +124,17 @@ class LowLevelRunTest : public UpdateRunTest {
                 reboot_at_ = clock.tick_count();
         });
     }
+    // From the reboot on, counts in replacements each new command socket
+    // the window is given; gives the hook to remove.
+    int count_socket_replacements(int& replacements) {
+        replacements = 0;
+        last_socket_ = form->ClientSocket1.get();
+        return clock.add_time_hook([this, &replacements] {
+            if (reboot_at_ != 0 && form->ClientSocket1.get() != last_socket_) ++replacements;
+            last_socket_ = form->ClientSocket1.get();
+        });
+    }
+    const platform::ClientSocket* last_socket_ = nullptr;
     bool event(const std::string& text) const {
         for (const auto& e : box->transcript().entries()) {
             if (e.kind == Kind::Event && e.bytes == text) return true;
@@ -189,6 +213,7 @@ TEST_F(LowLevelRunTest, LanRunSendsTheFirmwareRebootsAndFindsTheController) {
     };
     for (const auto& text : expected_texts)
         EXPECT_TRUE(status->saw(text.first, text.second)) << text.second;
+    ASSERT_FALSE(progress->fractions.empty());
     EXPECT_EQ(progress->fractions.back(), 1.0);
     EXPECT_NE(form->ClientSocket1.get(), first_socket);
 }
@@ -256,13 +281,13 @@ TEST_F(LowLevelRunTest, ReopenAtTheNewSpeedFailing) {
     EXPECT_FALSE(serial.line(device).held);
 }
 
-TEST_F(LowLevelRunTest, ExitConfirmedDuringTheSearchClosesTheWindowQuietly) {
+TEST_P(BothLinksTest, ExitConfirmedDuringTheSearchClosesTheLinkAndTheWindowQuietly) {
     write_package();
     sim::ControllerOptions options;
     options.faults.silent_low_level = true;
     start_low_level_box(options);
     start_window();
-    choose_lan();
+    choose_link();
     tick(true);
     const std::uint32_t exit_at = clock.tick_count() + 20000;
     const int hook = clock.add_pump_hook([&] {
@@ -279,6 +304,10 @@ TEST_F(LowLevelRunTest, ExitConfirmedDuringTheSearchClosesTheWindowQuietly) {
     EXPECT_LT(took, 20000U + 5050U + 500U);
     EXPECT_FALSE(status->saw(red, search_failure));
     EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_FALSE(serial.line(device).held);
+    ASSERT_NE(form->ClientSocket1, nullptr);
+    EXPECT_FALSE(form->ClientSocket1->Active());
+    EXPECT_GE(count(":GVN#"), 1);
 }
 
 TEST_F(LowLevelRunTest, NoPortSelectedIsTheOnlyInvalidPort) {
@@ -406,7 +435,8 @@ class ChatteringPeerTest : public LowLevelRunTest,
                            public ::testing::WithParamInterface<ChatterCase> {};
 
 // A peer that never stops sending, but never the awaited answer, ends the
-// search or the reconnection at its two-minute limit.
+// search or the reconnection at its two-minute limit: each attempt reads for
+// its reply time-out at most.
 TEST_P(ChatteringPeerTest, EndlessWrongBytesEndAtTheTwoMinuteLimit) {
     const ChatterCase& c = GetParam();
     write_package();
@@ -451,7 +481,8 @@ TEST_P(ChatteringPeerTest, EndlessWrongBytesEndAtTheTwoMinuteLimit) {
         EXPECT_LT(took, 120000U + 5050U + 400U + 500U);
         return;
     }
-    EXPECT_EQ(status->shown.back(), std::make_pair(black, rebooting));
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), std::make_pair(red, std::string(not_back_after_reboot_text)));
     ASSERT_GT(reboot_at_, 0U);
     EXPECT_GT(ended_at - reboot_at_, 120000U);
     EXPECT_LT(ended_at - reboot_at_, 120000U + 10000U + 5500U + 4000U);
@@ -467,22 +498,10 @@ INSTANTIATE_TEST_SUITE_P(Peers, ChatteringPeerTest,
 
 TEST_F(LowLevelRunTest, MountSwitchedOnLaterIsFoundByALaterAttempt) {
     write_package();
-    sim::ControllerOptions options;
-    options.low_level_window_ms = 60000;
-    box = std::make_unique<sim::FakeController>(
-        options, sim::FakeWiring{&serial, device, &network, address});
-    box->install_main_program("2.14.14");
+    const int hook = box_switched_on_after(30000);
     start_window();
     choose_lan();
     tick(true);
-    const std::uint32_t switch_on_at = clock.tick_count() + 30000;
-    bool switched_on = false;
-    const int hook = clock.add_time_hook([&] {
-        if (!switched_on && clock.tick_count() >= switch_on_at) {
-            switched_on = true;
-            box->power_on();
-        }
-    });
     dialogs.answer(MessageAnswer::Ok);
     update_now();
     clock.remove_hook(hook);
@@ -668,6 +687,7 @@ TEST_F(LowLevelRunTest, ProgressFollowsTheSharesOfTheFiles) {
     const double at_reboot = (5024 + 0.2 * 1024) / 6048;
     EXPECT_TRUE(std::any_of(progress->fractions.begin(), progress->fractions.end(),
                             [&](double f) { return std::abs(f - at_reboot) < 1e-12; }));
+    ASSERT_FALSE(progress->fractions.empty());
     EXPECT_NEAR(progress->fractions.back(), 1.0, 1e-12);
     EXPECT_EQ(form->ProgressBar1->value(), 100);
 }
@@ -683,14 +703,20 @@ TEST_P(BothLinksTest, ControllerAnsweringOnlyInTheThirdAttemptCompletes) {
     choose_link();
     tick(true);
     const int hook = watch_reboot();
+    int replacements = 0;
+    const int replacement_hook = count_socket_replacements(replacements);
     const platform::ClientSocket* first_socket = form->ClientSocket1.get();
     dialogs.answer(MessageAnswer::Ok);
     update_now();
     const std::uint32_t ended_at = clock.tick_count();
+    clock.remove_hook(replacement_hook);
     clock.remove_hook(hook);
 
     expect_completed();
     ASSERT_GT(reboot_at_, 0U);
+    // New sockets after the reboot command and after each attempt whose
+    // link opened: all three on RS-232, only the third over the LAN.
+    EXPECT_EQ(replacements, GetParam() ? 1 + 3 : 1 + 1);
     // The third attempt starts 20 s after the first; its probe waits 500 ms.
     EXPECT_GE(ended_at - reboot_at_, 20000U + 500U);
     EXPECT_LT(ended_at - reboot_at_, 30000U);
@@ -703,7 +729,81 @@ TEST_P(BothLinksTest, ControllerAnsweringOnlyInTheThirdAttemptCompletes) {
     EXPECT_NE(form->ClientSocket1.get(), first_socket);
 }
 
-TEST_P(BothLinksTest, ControllerNeverBackEnablesTheButtonsWithoutAMessage) {
+// The controller program comes up just before the last attempt, which the
+// limit lets start after it has passed: that attempt reads its answer. On
+// RS-232 the attempts start every 10 s, the last one 120 s into the
+// reconnection (122 s after the reboot); over the LAN each refused
+// connection's wait comes on top, and the last one starts at 126.6 s (128.6 s).
+TEST_P(BothLinksTest, AControllerBackInTheLastSecondsIsFoundByTheLastAttempt) {
+    write_package();
+    sim::ControllerOptions options;
+    // With the 3 s of silence: up 118 s or 123 s after the reboot.
+    options.low_level_window_ms = GetParam() ? 115000 : 120000;
+    start_low_level_box(options);
+    start_window();
+    choose_link();
+    tick(true);
+    const int hook = watch_reboot();
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+    const std::uint32_t ended_at = clock.tick_count();
+    clock.remove_hook(hook);
+
+    expect_completed();
+    ASSERT_GT(reboot_at_, 0U);
+    EXPECT_GT(ended_at - reboot_at_, GetParam() ? 122000U : 128600U);
+    EXPECT_LT(ended_at - reboot_at_, 120000U + 10000U + 500U);
+    EXPECT_TRUE(event("running /belvekem/belvekem 2.15.0"));
+}
+
+// The mount is switched on late in the search, and its low-level
+// program's answers are held back until the search's two minutes have
+// passed: the attempt under way then reads the last one.
+TEST_F(LowLevelRunTest, AnAnswerInTheSearchsLastAttemptIsRead) {
+    write_package();
+    const int power_hook = box_switched_on_after(100000);
+    start_window();
+    choose_serial(7);
+    tick(true);
+    const std::uint32_t release_at = clock.tick_count() + 120000 + 1;
+    platform::testing::FakeSerialLine& line = serial.line(device);
+    bool holding = true;
+    std::string held;
+    line.on_byte = [box_side = line.on_byte, &holding, &held](platform::testing::FakeSerialLine& l,
+                                                              std::uint8_t byte) {
+        box_side(l, byte);
+        if (holding && !l.to_program.empty()) {
+            held.assign(l.to_program.begin(), l.to_program.end());
+            l.to_program.clear();
+        }
+    };
+    const int hook = clock.add_time_hook([&] {
+        if (holding && clock.tick_count() >= release_at) {
+            holding = false;
+            serial.line(device).feed(held);
+        }
+    });
+    dialogs.answer(MessageAnswer::Ok);
+    update_now();
+    clock.remove_hook(hook);
+    clock.remove_hook(power_hook);
+
+    expect_completed();
+    EXPECT_EQ(held, "EM1#");
+    EXPECT_FALSE(holding);
+    // Every attempt asked; only those after the switch-on were heard.
+    const std::string& written = serial.line(device).written;
+    int asked = 0;
+    for (std::size_t at = written.find(":GVN#"); at != std::string::npos;
+         at = written.find(":GVN#", at + 1)) {
+        ++asked;
+    }
+    EXPECT_GT(asked, 20);
+    EXPECT_EQ(count(":SB0#"), 1);
+    EXPECT_EQ(file("/belvekem/belvekem"), new_program);
+}
+
+TEST_P(BothLinksTest, ControllerNeverBackEndsWithWhatToDo) {
     write_package();
     sim::ControllerOptions options;
     options.faults.no_return_after_reboot = true;
@@ -717,7 +817,9 @@ TEST_P(BothLinksTest, ControllerNeverBackEnablesTheButtonsWithoutAMessage) {
     clock.remove_hook(hook);
 
     EXPECT_TRUE(dialogs.boxes().empty());
-    EXPECT_EQ(status->shown.back(), std::make_pair(black, rebooting));
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), std::make_pair(red, std::string(not_back_after_reboot_text)));
+    EXPECT_TRUE(status->saw(black, rebooting));
     EXPECT_TRUE(buttons_enabled());
     EXPECT_FALSE(exit_allowed);
     EXPECT_TRUE(form->isVisible());

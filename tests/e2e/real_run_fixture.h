@@ -1,6 +1,6 @@
 #pragma once
-// The real-time runs' fixture: a working folder of the test's own, the main
-// window as the program makes it, and the globals a run leaves set back.
+// The real-time runs' fixture: a working folder of the test's own and the main
+// window as the program makes it.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,6 @@
 #include "sim/testing/sim_process.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
-#include "update/exit_allowed.h"
-#include "update/package_version.h"
 
 class RealRun : public ::testing::Test {
   protected:
@@ -28,10 +26,6 @@ class RealRun : public ::testing::Test {
         close_query.reset();
         form.reset();
         QDir::setCurrent(previous_dir);
-        FactoryConfigSettings = {};
-        exit_allowed = false;
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
     }
 
     void start_window() {

@@ -74,6 +74,7 @@ class BranchRunTest : public UpdateRunTest, public ::testing::WithParamInterface
   public:
     // What the cases' own steps reach.
     using UpdateRunTest::box;
+    using UpdateRunTest::clock;
     using UpdateRunTest::file;
     using UpdateRunTest::form;
     using UpdateRunTest::network;
@@ -428,6 +429,21 @@ std::vector<BranchCase> cases() {
     }
 
     // -- After the reboot --------------------------------------------------------
+    all.push_back(
+        {.name = "SerialWaitNeverAnswered",
+         .link = Link::Serial,
+         .options = [](sim::ControllerOptions& o) { o.faults.no_return_after_reboot = true; },
+         .boxes = std::vector<std::string>{},
+         .seen = {rebooting, {black, "Waiting...\n"}},
+         .last = {red, not_back_after_reboot_text},
+         .check =
+             [](BranchRunTest& t) {
+                 // 300 silent polls of 5000 ms and up to one 2000 ms port
+                 // time-out each, after a run of less than a minute.
+                 EXPECT_GE(t.clock.total_advanced_ms(), 300u * 5000u);
+                 EXPECT_LE(t.clock.total_advanced_ms(), 300u * 7000u + 60000u);
+                 EXPECT_FALSE(t.serial.line(device).held);
+             }});
     all.push_back(
         {.name = "LanWaitAnsweredByTheBackupProgram",
          .options = [](sim::ControllerOptions& o) { o.faults.return_into_backup = true; },

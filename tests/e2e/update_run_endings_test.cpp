@@ -65,6 +65,7 @@ TEST_F(UpdateRunEndingsTest, AnUnansweredProgramMoveOverTheLanEndsWithoutReboot)
     update_now();
 
     EXPECT_TRUE(dialogs.boxes().empty());
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: unable to finalize transfer. Please "
                                               "retry.")));
@@ -105,9 +106,11 @@ TEST_P(BackupReturnTest, TheBackupProgramIsShownInABoxBeforeTheWindowCloses) {
     update_now();
 
     expect_boxes({backup_box_text});
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(dialogs.boxes()[0].caption, "Error");
     EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(watch.window_shown, std::vector<bool>{true});
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), std::make_pair(red, backup_box_text + "\n"));
     EXPECT_GE(count("#:reboot#"), 1);
     EXPECT_TRUE(exit_allowed);
@@ -128,7 +131,8 @@ TEST_F(UpdateRunEndingsTest, AConfirmedExitEndsTheSerialWaitAndLetsGoOfThePort) 
     tick(true);
     std::uint32_t rebooted_at = 0;
     const int reboot_hook = note_reboot_time(rebooted_at);
-    const int exit_hook = confirm_exit_after_reboot();
+    // After the pause that follows the reboot command: within the first poll.
+    const int exit_hook = confirm_exit_after_reboot(1000);
     update_now();
     clock.remove_hook(exit_hook);
     clock.remove_hook(reboot_hook);
@@ -195,21 +199,22 @@ TEST_F(LostAdapterTest, APortBackDuringTheWaitIsReopenedAndTheRunCompletes) {
     update_now();
 
     expect_boxes({completion_text});
+    ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), accomplished);
     ASSERT_GT(back_at, 0u);
     EXPECT_LE(longest_gap, 100u);
-    // A poll on the closed port waits out its send and its reply: the
-    // 2000 ms port time-out until more than 5000 ms have passed, twice.
+    // Nothing is written to the closed port; a poll waits out only its
+    // reply, as on a silent port: 5000 ms and up to one 2000 ms port time-out.
     const auto polls_while_lost = std::count(status->shown.begin(), status->shown.end(),
                                              std::make_pair(black, std::string("Waiting...\n")));
-    EXPECT_GE(polls_while_lost, 60000 / 12000);
-    EXPECT_LE(polls_while_lost, 60000 / 12000 + 1);
+    EXPECT_GE(polls_while_lost, 60000 / 7000);
+    EXPECT_LE(polls_while_lost, 60000 / 5000 + 1);
     // What reached the controller after the reboot is the usual question.
     EXPECT_GE(count("#:argv0#"), 2);
     EXPECT_FALSE(serial.line(device).held);
 }
 
-TEST_F(LostAdapterTest, APortThatNeverComesBackEndsSilentlyWithoutSpinning) {
+TEST_F(LostAdapterTest, APortThatNeverComesBackEndsAfterThePollsOwnWaits) {
     write_package();
     start_box("2.14.14");
     start_window();
@@ -222,11 +227,14 @@ TEST_F(LostAdapterTest, APortThatNeverComesBackEndsSilentlyWithoutSpinning) {
     EXPECT_EQ(std::count(status->shown.begin(), status->shown.end(),
                          std::make_pair(black, std::string("Waiting...\n"))),
               300);
-    EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
+    ASSERT_FALSE(status->shown.empty());
+    EXPECT_EQ(status->shown.back(), std::make_pair(red, std::string(not_back_after_reboot_text)));
     EXPECT_LE(longest_gap, 100u);
-    // 300 polls of 12 s each; before, every try failed at once and the
-    // loops spun without letting time pass.
-    EXPECT_GE(clock.tick_count() - lost_at, 300u * 12000u);
+    // 300 polls that each wait out their reply, as on a silent port: 25 to
+    // 35 minutes. Neither a spin through failing tries nor a write that
+    // waits on the closed port as well.
+    EXPECT_GE(clock.tick_count() - lost_at, 300u * 5000u);
+    EXPECT_LE(clock.tick_count() - lost_at, 300u * 7000u);
     EXPECT_TRUE(buttons_enabled());
     EXPECT_TRUE(form->isVisible());
     EXPECT_FALSE(exit_allowed);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,7 +20,6 @@
 #include "link/Comutil.h"
 #include "link/block_request_upload.h"
 #include "link/filepacker_reader.h"
-#include "link/stream_upload.h"
 #include "platform/settings.h"
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
@@ -30,7 +30,7 @@
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
 #include "update/normal_update.h"
-#include "update/package_version.h"
+#include "update/run_endings.h"
 #include "work_folder_test.h"
 
 namespace update_run {
@@ -105,15 +105,6 @@ class RecordingProgress final : public ProgressUpdate {
 
 class UpdateRunTest : public WorkFolderTest {
   protected:
-    void SetUp() override {
-        ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        exit_allowed = false;
-        transfer_abort_requested = false;
-        fast_transfer_allowed = true;
-        command_receive_queue.clear();
-        data_receive_queue.clear();
-    }
-
     void TearDown() override {
         status_receiver = window_status;
         progress_gauge = window_progress;
@@ -122,11 +113,6 @@ class UpdateRunTest : public WorkFolderTest {
         close_query.reset();
         form.reset();
         box.reset();
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
-        exit_allowed = false;
-        transfer_abort_requested = false;
-        fast_transfer_allowed = true;
         WorkFolderTest::TearDown();
     }
 
@@ -222,11 +208,15 @@ class UpdateRunTest : public WorkFolderTest {
                f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
                    static_cast<qint64>(bytes.size());
     }
-    // Once the controller was told to reboot, the user asks to exit and
-    // confirms; gives the hook to remove.
-    int confirm_exit_after_reboot() {
-        return clock.add_pump_hook([this] {
-            if (!exit_allowed && count("#:reboot#") > 0) {
+    // At the first pump after_ms or more after the controller was told to
+    // reboot, the user asks to exit and confirms, and exit_confirmed_at notes
+    // when; gives the hook to remove.
+    int confirm_exit_after_reboot(std::uint32_t after_ms) {
+        return clock.add_pump_hook([this, after_ms] {
+            if (exit_allowed) return;
+            if (!reboot_seen_at && count("#:reboot#") > 0) reboot_seen_at = clock.tick_count();
+            if (reboot_seen_at && clock.tick_count() - *reboot_seen_at >= after_ms) {
+                exit_confirmed_at = clock.tick_count();
                 form->Button6Click();
                 close_query->Button1Click();
             }
@@ -245,6 +235,8 @@ class UpdateRunTest : public WorkFolderTest {
     std::unique_ptr<RecordingStatus> status;
     std::unique_ptr<RecordingProgress> progress;
     std::string old_program;
+    std::optional<std::uint32_t> reboot_seen_at;
+    std::optional<std::uint32_t> exit_confirmed_at;
 };
 
 }  // namespace update_run

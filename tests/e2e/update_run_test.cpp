@@ -312,7 +312,7 @@ TEST_F(UpdateRunTest, SilentShellOverSerialFallsBackToTheConsoleTwice) {
     EXPECT_EQ(status->shown.back(), accomplished);
 }
 
-TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
+TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsWithWhatToDo) {
     write_package();
     sim::ControllerOptions options;
     options.faults.no_return_after_reboot = true;
@@ -324,7 +324,8 @@ TEST_F(UpdateRunTest, AControllerThatNeverComesBackEndsSilently) {
 
     EXPECT_TRUE(dialogs.boxes().empty());
     ASSERT_FALSE(status->shown.empty());
-    EXPECT_EQ(status->shown.back(), std::make_pair(black, std::string("Waiting...\n")));
+    EXPECT_EQ(status->shown.back(), std::make_pair(red, std::string(not_back_after_reboot_text)));
+    EXPECT_TRUE(status->saw(black, "Waiting...\n"));
     EXPECT_EQ(form->ProgressBar1->value(), 100);
     EXPECT_FALSE(exit_allowed);
     EXPECT_TRUE(form->isVisible());
@@ -339,11 +340,14 @@ TEST_F(UpdateRunTest, ConfirmingTheExitDuringTheLanWaitQuits) {
     start_window();
     choose_lan();
     tick(true);
-    const int hook = confirm_exit_after_reboot();
+    // Within the first pauses after the reboot, while the controller restarts.
+    const int hook = confirm_exit_after_reboot(5000);
     update_now();
     clock.remove_hook(hook);
 
     EXPECT_TRUE(dialogs.boxes().empty());
+    ASSERT_TRUE(exit_confirmed_at);
+    EXPECT_LE(clock.tick_count() - *exit_confirmed_at, 100u);
     EXPECT_TRUE(exit_allowed);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->Button1->isEnabled());

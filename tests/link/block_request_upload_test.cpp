@@ -131,7 +131,6 @@ class BlockRequestUploadTest : public link_test::LinkTest {
   protected:
     BlockRequestUploadTest() {
         EXPECT_TRUE(folder.isValid());
-        transfer_abort_requested = false;
         EXPECT_TRUE(open_serial(100, 115200));
     }
 

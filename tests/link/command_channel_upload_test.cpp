@@ -89,7 +89,6 @@ class CommandChannelUploadTest : public link_test::LinkTest {
   protected:
     CommandChannelUploadTest() {
         EXPECT_TRUE(folder.isValid());
-        transfer_abort_requested = false;
         EXPECT_TRUE(open_serial(100, 9600));
     }
 

@@ -25,14 +25,9 @@ inline constexpr int command_port = 3490;
 
 class LinkTest : public ::testing::Test {
   protected:
-    LinkTest() {
-        command_receive_queue.clear();
-        data_receive_queue.clear();
-    }
     ~LinkTest() override {
         close_link();
         close_data_channel();
-        command_receive_queue.clear();
     }
 
     std::uint32_t now() { return platform::tick_count(); }

@@ -92,12 +92,9 @@ class StreamUploadTest : public link_test::LinkTest {
   protected:
     StreamUploadTest() {
         EXPECT_TRUE(folder.isValid());
-        fast_transfer_allowed = true;
-        transfer_abort_requested = false;
         EXPECT_TRUE(open_link(link_test::controller_address, 100, 0, sockets.command_socket(),
                               link_test::command_port));
     }
-    ~StreamUploadTest() override { fast_transfer_allowed = true; }
 
     std::string make_file(std::size_t size) {
         const std::string path = folder.filePath("upload.bin").toStdString();

@@ -41,16 +41,7 @@ using link_test::Protocol;
 
 class UploadsEndToEnd : public ::testing::Test {
   protected:
-    UploadsEndToEnd() {
-        fast_transfer_allowed = true;
-        transfer_abort_requested = false;
-        command_receive_queue.clear();
-    }
-    ~UploadsEndToEnd() override {
-        close_link();
-        fast_transfer_allowed = true;
-        transfer_abort_requested = false;
-    }
+    ~UploadsEndToEnd() override { close_link(); }
 
     void start(std::vector<std::string> arguments = {}) {
         box = std::make_unique<sim::SimProcess>(

@@ -43,12 +43,7 @@ std::string name_of(Protocol protocol) {
 
 class UploadsAgainstStandIn : public StandInLinkTest {
   protected:
-    UploadsAgainstStandIn() {
-        EXPECT_TRUE(folder.isValid());
-        fast_transfer_allowed = true;
-        transfer_abort_requested = false;
-    }
-    ~UploadsAgainstStandIn() override { fast_transfer_allowed = true; }
+    UploadsAgainstStandIn() { EXPECT_TRUE(folder.isValid()); }
 
     void connect(Transport transport) {
         close_link();

@@ -49,6 +49,28 @@ TEST(SplitFieldsTest, TableOfLines) {
     }
 }
 
+// Unlike split_fields, runs of separators and separators at either end give
+// no empty tokens, and a line end is one more separator, not the end.
+TEST(SplitTokensTest, TableOfLines) {
+    const struct {
+        std::string line, separators;
+        Fields out;
+    } cases[] = {
+        {"", ",", {}},
+        {",,\r\n", ",\r\n", {}},
+        {"abc", ",", {"abc"}},
+        {"abc", "", {"abc"}},
+        {"a,b,,c", ",", {"a", "b", "c"}},
+        {",a,", ",", {"a"}},
+        {"fw,/d/fw, md5 ,*\r\n", ",\r\n", {"fw", "/d/fw", " md5 ", "*"}},
+        {"KX1#1.0-2.0#3.1#\r\n", "#\r\n", {"KX1", "1.0-2.0", "3.1"}},
+        {"  1972 1, 1 ,10.0\r\n", " ,", {"1972", "1", "1", "10.0\r\n"}},
+        {"1972.0  42.2\r\nrest", " \n\r", {"1972.0", "42.2", "rest"}},
+        {std::string("a\0b c", 5), " ", {std::string("a\0b", 3), "c"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_tokens(c.line, c.separators), c.out) << c.line;
+}
+
 TEST(StringBeforeAnyOfTest, TableOfCases) {
     const struct {
         std::string s, set, out;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -341,6 +342,29 @@ TEST(TimeConvTest, HuntingSearchMatchesBisectionInAnyOrder) {
     for (std::int32_t stale : {-5, 699, 700, 100000}) {
         conv.search_index = stale;
         ASSERT_EQ(conv.delta_t(1500.0), plain(1500.0).first);
+    }
+}
+
+// A year that is no number, or a table whose first row is none (a damaged
+// file's), leaves the search before the table: the lookup stays inside it.
+TEST(TimeConvTest, DeltaTNeverLooksBeforeTheTable) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        float first_year;
+        double year;
+    } cases[] = {
+        {"year that is no number", 1900.0F, nan},
+        {"first row that is no number", static_cast<float>(nan), 1950.0},
+    };
+    for (const auto& c : cases) {
+        TIME_conv conv = small_conv();
+        conv.deltat_table.front().year = c.first_year;
+        conv.search_index = 0;
+        conv.delta_t(c.year);
+        EXPECT_GE(conv.search_index, 0) << c.what;
+        EXPECT_LE(conv.search_index, static_cast<std::int32_t>(conv.deltat_table.size()) - 2)
+            << c.what;
     }
 }
 

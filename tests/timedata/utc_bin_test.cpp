@@ -4,10 +4,12 @@
 
 #include <QTemporaryDir>
 
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "test_data.h"
 #include "utc_bin_image.h"
 
 namespace {
@@ -53,7 +55,7 @@ TEST_F(UtcBinTest, ReadsEveryFieldOfAWellFormedFile) {
     EXPECT_EQ(conv->deltat_c, 10300.25);
 }
 
-TEST_F(UtcBinTest, CountsAtTheirLimitsAndWhatIsNotChecked) {
+TEST_F(UtcBinTest, CountsAtTheirLimits) {
     file_parts one_span;
     one_span.spans.resize(1);
     one_span.span_count = 1;
@@ -71,15 +73,39 @@ TEST_F(UtcBinTest, CountsAtTheirLimitsAndWhatIsNotChecked) {
     auto longer = file_parts().build();
     longer.insert(longer.end(), {'x', 'y', 'z'});
     EXPECT_NE(load(longer), nullptr);
+}
 
-    // Order is not checked.
-    file_parts unordered;
-    std::swap(unordered.spans[0], unordered.spans[1]);
-    std::swap(unordered.rows[0], unordered.rows[5]);
-    const auto conv = load(unordered.build());
-    ASSERT_NE(conv, nullptr);
-    EXPECT_EQ(conv->utc_spans[0].year, 2017);
-    EXPECT_EQ(conv->deltat_table[0].year, 2005.0F);
+// Spans and rows that are not numbers or do not rise would send the DeltaT
+// lookup outside its table and the window to dates of no meaning: such a
+// file is damaged and is refused like a missing one.
+TEST_F(UtcBinTest, RefusesSpansAndRowsOutOfOrderOrNoNumbers) {
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        void (*damage)(file_parts&);
+    } cases[] = {
+        {"spans out of order", [](file_parts& p) { std::swap(p.spans[0], p.spans[1]); }},
+        {"two spans of one date", [](file_parts& p) { p.spans[0] = p.spans[1]; }},
+        {"span month after", [](file_parts& p) { p.spans[0] = {2017, 2, 1, 10.0, 0.0F, 0.0F}; }},
+        {"TAI - UTC no number", [](file_parts& p) { p.spans[1].tai_utc = nan; }},
+        {"MJD0 no number", [](file_parts& p) { p.spans[0].mjd0 = infinity; }},
+        {"rate no number", [](file_parts& p) { p.spans[1].rate = nan; }},
+        {"rows out of order", [](file_parts& p) { std::swap(p.rows[0], p.rows[5]); }},
+        {"two rows of one year", [](file_parts& p) { p.rows[7].year = p.rows[6].year; }},
+        {"first year no number", [](file_parts& p) { p.rows[0].year = nan; }},
+        {"last year infinite", [](file_parts& p) { p.rows[11].year = infinity; }},
+        {"DeltaT no number", [](file_parts& p) { p.rows[3].delta_t = nan; }},
+    };
+    for (const auto& c : cases) {
+        file_parts parts;
+        c.damage(parts);
+        EXPECT_EQ(load(parts.build()), nullptr) << c.what;
+    }
+    // The smallest such file, from a published conversion: one span and
+    // twelve rows, two of them swapped.
+    EXPECT_EQ(load_utc_bin(test_data_path("timedata/user_utc.bin.rows-out-of-order").c_str()),
+              nullptr);
 }
 
 TEST_F(UtcBinTest, RefusesMalformedFiles) {

@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/testing/failing_input_files.h"
 #include "test_data.h"
 #include "timedata/builtin_deltat_table.h"
 #include "timedata/utc_bin.h"
@@ -402,15 +403,84 @@ TEST_F(UtcConversionTest, AUsedLineWithoutUt1IsRefusedByLine) {
     EXPECT_EQ(read_file(output_path()), "old output");
 }
 
+// A used line whose numbers were damaged: a NUL inside UT1 - UTC, or an MJD
+// that keeps a digit or is simply wrong, would give a DeltaT row of another
+// time or a false leap second. Each is refused by its line, and the output of
+// an earlier conversion stays.
+TEST_F(UtcConversionTest, DamagedNumbersOfAUsedLineAreRefusedByLine) {
+    const std::string head = sample("finals2000A.data.1992-head").substr(0, 15 * 188);
+    // Line n (from 1), columns from c (from 1) replaced by text.
+    const auto damaged = [&head](int n, std::size_t c, const std::string& text) {
+        std::string copy = head;
+        copy.replace(static_cast<std::size_t>(n - 1) * 188 + c - 1, text.size(), text);
+        return copy;
+    };
+    const std::string damaged_mjd = sample_path("finals2000A.data.1992-damaged-mjd");
+    const struct {
+        const char* what;
+        std::string finals;
+        std::string message;
+    } cases[] = {
+        {"NUL inside UT1 - UTC", damaged(10, 64, std::string(1, '\0')),
+         "no UT1-UTC value in line 10"},
+        {"MJD 48 and NUL bytes", sample("finals2000A.data.1992-damaged-mjd"), "no MJD in line 5"},
+        {"MJD 48", damaged(5, 8, "48      "), "date out of order in line 5"},
+        {"MJD before the line before", damaged(10, 8, "48620.00"), "date out of order in line 10"},
+        {"MJD of the line before", damaged(10, 8, "48626.00"), "date out of order in line 10"},
+        {"MJD far after 2000, then the right ones", damaged(5, 8, "58626.00"),
+         "date out of order in line 10"},
+    };
+    for (const auto& c : cases) {
+        write_file(output_path(), "old output");
+        EXPECT_EQ(convert_texts(c.finals, sample("tai-utc.dat")),
+                  c.message + " of file " + path("finals.data") + "\n")
+            << c.what;
+        EXPECT_EQ(read_file(output_path()), "old output") << c.what;
+    }
+    // The published damage itself, by its own name.
+    EXPECT_EQ(convert(damaged_mjd, sample_path("tai-utc.dat")),
+              "no MJD in line 5 of file " + damaged_mjd + "\n");
+}
+
+// A read error part-way through either file the user chose (a failing drive
+// or share) is no end of it: the conversion fails by the file's name.
+TEST_F(UtcConversionTest, AReadErrorPartWayFailsTheConversion) {
+    const std::string finals = sample_path("finals2000A.data.1992-head");
+    const std::string tai = sample_path("tai-utc.dat");
+    for (const std::string& failing_file : {finals, tai}) {
+        platform::testing::FailingInputFiles failing(failing_file,
+                                                     read_file(failing_file).size() / 2);
+        write_file(output_path(), "old output");
+        EXPECT_EQ(convert(finals, tai), "can't read " + failing_file + "\n");
+        EXPECT_EQ(read_file(output_path()), "old output");
+    }
+}
+
+// A file whose line ends were lost is one line far longer than any line of
+// its kind: refused by that line.
+TEST_F(UtcConversionTest, ALineLongerThanAnyOfItsFileIsRefused) {
+    std::string one_line_finals = sample("finals2000A.data.1992-head");
+    std::erase(one_line_finals, '\n');
+    std::string one_line_tai = sample("tai-utc.dat");
+    std::erase(one_line_tai, '\n');
+    write_file(path("one-line-finals.data"), one_line_finals);
+    write_file(path("one-line-tai-utc.dat"), one_line_tai);
+    EXPECT_EQ(convert(path("one-line-finals.data"), sample_path("tai-utc.dat")),
+              "unrecognized format in line 1 of file " + path("one-line-finals.data") + "\n");
+    EXPECT_EQ(convert(sample_path("finals2000A.data.1992-head"), path("one-line-tai-utc.dat")),
+              "unrecognized format in line 1 of file " + path("one-line-tai-utc.dat") + "\n");
+}
+
 // A DeltaT too large for the file's f32 fields would reach the controller as
-// an infinity: refused before the output is written.
+// an infinity: refused by the finals.data line it comes from, before the
+// output is written.
 TEST_F(UtcConversionTest, ADeltaTBeyondTheFileFieldsIsRefused) {
     std::string finals = sample("finals2000A.data.1992-head");
     finals.resize(5 * 188);
     finals.replace(4 * 188 + 58, 10, " 1.000e+99");
     write_file(output_path(), "old output");
     EXPECT_EQ(convert_texts(finals, sample("tai-utc.dat")),
-              "invalid DeltaT values in file " + deltat_path() + "\n");
+              "invalid DeltaT values in line 5 of file " + path("finals.data") + "\n");
     EXPECT_EQ(read_file(output_path()), "old output");
 }
 
@@ -441,17 +511,17 @@ TEST_F(UtcConversionTest, FailureMessages) {
         {"span file", "", finals, tai, no_dir, deltat_path(), output_path(),
          "can't write " + no_dir + "\n"},
         {"79 characters", line.substr(0, 79) + "\n", finals, bad_tai, span_path(), deltat_path(),
-         output_path(), "unrecognized format in file " + bad_tai + "\n"},
+         output_path(), "unrecognized format in line 1 of file " + bad_tai + "\n"},
         {"two-digit day", replaced("JAN  1", "JAN 10"), finals, bad_tai, span_path(), deltat_path(),
-         output_path(), "unrecognized format in file " + bad_tai + "\n"},
+         output_path(), "unrecognized format in line 1 of file " + bad_tai + "\n"},
         {"column text", replaced("TAI-UTC=", "TAI_UTC="), finals, bad_tai, span_path(),
-         deltat_path(), output_path(), "unrecognized format in file " + bad_tai + "\n"},
+         deltat_path(), output_path(), "unrecognized format in line 1 of file " + bad_tai + "\n"},
         {"column 80", line.substr(0, 79) + "X\n", finals, bad_tai, span_path(), deltat_path(),
-         output_path(), "unrecognized format in file " + bad_tai + "\n"},
+         output_path(), "unrecognized format in line 1 of file " + bad_tai + "\n"},
         {"lowercase month", replaced("JAN", "Jan"), finals, bad_tai, span_path(), deltat_path(),
-         output_path(), "unrecognized month in file " + bad_tai + "\n"},
+         output_path(), "unrecognized month in line 1 of file " + bad_tai + "\n"},
         {"MJD0 not whole", replaced(" 37300.)", "37300.5)"), finals, bad_tai, span_path(),
-         deltat_path(), output_path(), "invalid MJD0 in file " + bad_tai + "\n"},
+         deltat_path(), output_path(), "invalid MJD0 in line 1 of file " + bad_tai + "\n"},
         {"no finals.data", "", path("none.data"), tai, span_path(), deltat_path(), output_path(),
          "unable to open file " + path("none.data") + "\n"},
         {"finals.data is a folder", "", folder, tai, span_path(), deltat_path(), output_path(),
@@ -460,12 +530,14 @@ TEST_F(UtcConversionTest, FailureMessages) {
          "unable to open file " + no_dir + "\n"},
         {"finals from 1973", "", sample_path("finals.all.1973-head"), tai, span_path(),
          deltat_path(), output_path(),
-         "invalid first year in " + sample_path("finals.all.1973-head") + "\n"},
+         "invalid first year in line 5 of file " + sample_path("finals.all.1973-head") + "\n"},
         {"no span before the line", lines_of(sample("tai-utc.dat")).back() + "\n", finals, bad_tai,
-         span_path(), deltat_path(), output_path(), "invalid UTC data table\n"},
+         span_path(), deltat_path(), output_path(),
+         "invalid UTC data table in file " + bad_tai + " for line 5 of file " + finals + "\n"},
         {"missing leap second", "", sample_path("finals2000A.data.2012-leap"),
          sample_path("tai-utc.dat.2009"), span_path(), deltat_path(), output_path(),
-         "inconsistent leap seconds at 2012.50239562. Try updating time files.\n"},
+         "inconsistent leap seconds at 2012.50239562 in line 50 of file " +
+             sample_path("finals2000A.data.2012-leap") + ". Try updating time files.\n"},
         {"output", "", finals, tai, span_path(), deltat_path(), no_dir,
          "can't write " + no_dir + "\n"},
     };
@@ -506,9 +578,8 @@ TEST_F(UtcConversionTest, DeltaTStepBetweenUsedLinesIsLimited) {
                 conv->deltat_table.back().delta_t - conv->deltat_table[builtin_rows].delta_t,
                 c.step, 1e-4);
         } else {
-            EXPECT_EQ(error,
-                      "inconsistent leap seconds at 1993.17590691. Try updating time "
-                      "files.\n");
+            EXPECT_EQ(error, "inconsistent leap seconds at 1993.17590691 in line 10 of file " +
+                                 path("finals.data") + ". Try updating time files.\n");
         }
     }
 }
@@ -517,7 +588,7 @@ TEST_F(UtcConversionTest, FinalsLineOf1991FirstIsRefused) {
     const std::string finals =
         four_filler_lines() + synthetic_finals_line(91, 12, 30, 48620, 'I', " 0.1000000");
     EXPECT_EQ(convert_texts(finals, sample("tai-utc.dat")),
-              "invalid first year in " + path("finals.data") + "\n");
+              "invalid first year in line 5 of file " + path("finals.data") + "\n");
 }
 
 // Truncated, altered and random inputs end in a result, never in a crash.

@@ -48,7 +48,8 @@ void write_utc(const std::string& name, TIME_date last_observation, int rows = 1
 }
 
 // A UTC data file told apart from write_utc's by its last leap second
-// (2012-06-30) and its last DeltaT row (2021.0, which falls on 2020-12-31).
+// (2012-06-30) and its last DeltaT row (2021.0, which falls on 2020-12-31 at
+// 18:00 and shows as the nearest day, 2021-01-01).
 void write_other_utc(const std::string& name, TIME_date last_observation) {
     file_parts parts(22);
     parts.last_observation = last_observation;
@@ -192,7 +193,7 @@ TEST_F(UtcFormTest, TheWindowAsBuilt) {
 TEST_F(UtcFormTest, TheGridShowsTheDataInEffect) {
     const Grid other_grid = {{{"Last observation:", "2020-05-02"},
                               {"Last leap second in UTC data:", "2012-06-30"},
-                              {"DeltaT predicted until:", "2020-12-31"}}};
+                              {"DeltaT predicted until:", "2021-01-01"}}};
     const struct {
         const char* what;
         std::optional<TIME_date> user, other;
@@ -216,14 +217,23 @@ TEST_F(UtcFormTest, TheGridShowsTheDataInEffect) {
         EXPECT_EQ(window->ShowCurrentUtcData(), c.user.has_value());
     }
 
-    // A user file that the loader refuses counts as none.
+    // A user file that the loader refuses counts as none, and is said to be
+    // damaged: one cut short, and one whose DeltaT rows are out of order.
+    const Grid damaged_grid = {
+        {{no_user_data, "File user_utc.bin is damaged."}, {"", ""}, {"", ""}}};
     write_other_utc("utc.bin", {2020, 5, 2});
+    QFile::remove("user_utc.bin");
     QFile cut("user_utc.bin");
     ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
     cut.write("UTCBIN00 cut short");
     cut.close();
     create();
-    expect_grid(empty_grid);
+    expect_grid(damaged_grid);
+    QFile::remove("user_utc.bin");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(sample_path("user_utc.bin.rows-out-of-order")),
+                            "user_utc.bin"));
+    create();
+    expect_grid(damaged_grid);
 }
 
 // The published files, trimmed: the new dates, the success box, and the main
@@ -259,10 +269,11 @@ TEST_F(UtcFormTest, AnImportOfPublishedFiles) {
 
     EXPECT_EQ(label_behind_box, "Last update: 2020-04-27");
     // Observed to 2020-04-30 (used line 20 is 04-27), predicted to 2020-06-21,
-    // whose decimal year, stored as an f32, falls late on 06-20.
+    // whose decimal year, stored as an f32, falls late on 06-20: the rows are
+    // whole days, so the nearest one is shown.
     const Grid imported = {{{"Last observation:", "2020-04-27"},
                             {"Last leap second in UTC data:", "2016-12-31"},
-                            {"DeltaT predicted until:", "2020-06-20"}}};
+                            {"DeltaT predicted until:", "2020-06-21"}}};
     for (int row = 0; row < 3; ++row) {
         for (int column = 0; column < 2; ++column) {
             EXPECT_EQ(grid_behind_box.rows[row][column], imported.rows[row][column]);
@@ -328,9 +339,11 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
     } cases[] = {
         {"tai-utc.dat without the 2012 leap second", sample_path("finals2000A.data.2012-leap"),
          sample_path("tai-utc.dat.2009"),
-         "inconsistent leap seconds at 2012.50239562. Try updating time files.\n"},
+         "inconsistent leap seconds at 2012.50239562 in line 50 of file " +
+             sample_path("finals2000A.data.2012-leap") + ". Try updating time files.\n"},
         {"a web page as finals.data", html, tai_utc, "no UT1-UTC values in file " + html + "\n"},
-        {"the two files swapped", tai_utc, finals, "unrecognized format in file " + finals + "\n"},
+        {"the two files swapped", tai_utc, finals,
+         "unrecognized format in line 1 of file " + finals + "\n"},
     };
     create_over_old_data();
     for (const auto& c : cases) {

@@ -61,8 +61,6 @@ class FactoryDialogsTest : public WorkFolderTest {
     void SetUp() override {
         QSettings("Kestrion", "Updater").clear();
         ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        configuration_list.clear();
-        FactoryConfigSettings = {};
     }
     void TearDown() override {
         FactoryAuthorizationForm = nullptr;
@@ -70,8 +68,6 @@ class FactoryDialogsTest : public WorkFolderTest {
         configure.reset();
         authorize.reset();
         form.reset();
-        configuration_list.clear();
-        FactoryConfigSettings = {};
         WorkFolderTest::TearDown();
     }
 

@@ -41,7 +41,6 @@ class FileSelectionEndToEnd : public WorkFolderTest {
             list_.emplace_back(entry, std::string("/belvekem/") + entry);
             list_.back().md5 = md5_hex(list_.back().entry == "same" ? same : newer);
         }
-        command_receive_queue.clear();
     }
 
     void TearDown() override {

@@ -59,7 +59,6 @@ class FileSelectionTest : public WorkFolderTest {
     }
 
     void start(sim::ControllerOptions options = {}) {
-        command_receive_queue.clear();
         box_ = std::make_unique<sim::FakeController>(
             std::move(options), sim::FakeWiring{&serial_, "ttyS0", &network_, address});
         box_->install_main_program("2.14.14");

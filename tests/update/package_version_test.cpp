@@ -19,8 +19,6 @@ class PackageVersionTest : public WorkFolderTest {
   protected:
     void SetUp() override {
         ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
         upgrade_authorization_table = {{"stale", {}}};
     }
 

@@ -44,7 +44,6 @@ class StatusLineTest : public WorkFolderTest {
     }
     void TearDown() override {
         form.reset();
-        Form1 = nullptr;
         WorkFolderTest::TearDown();
     }
     // Reports fraction as an upload does, then lets the window catch up.

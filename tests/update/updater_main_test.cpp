@@ -22,7 +22,6 @@
 #include "tools/package_writer.h"
 #include "update/UpdaterMain.h"
 #include "update/close_query_form.h"
-#include "update/package_version.h"
 #include "work_folder_test.h"
 
 using platform::MessageAnswer;
@@ -92,10 +91,6 @@ class MainWindowTest : public WorkFolderTest {
     void SetUp() override {
         QSettings("Kestrion", "Updater").clear();
         ASSERT_NO_FATAL_FAILURE(WorkFolderTest::SetUp());
-        exit_allowed = false;
-        transfer_abort_requested = false;
-        current_port_selection = 0;
-        current_bps_selection = 7;
     }
     void TearDown() override {
         CloseQueryForm = nullptr;
@@ -104,10 +99,6 @@ class MainWindowTest : public WorkFolderTest {
         satellites.reset();
         form.reset();
         WorkFolderTest::TearDown();
-        package_version = firmware_version(1, 0, 0);
-        package_version_text.clear();
-        exit_allowed = false;
-        transfer_abort_requested = false;
     }
 
     // Builds and shows the windows as the program does, with these ports present.

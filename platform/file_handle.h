@@ -1,8 +1,10 @@
 #pragma once
-// A C stream that is closed on every way out of the function holding it.
+// A C stream that is closed on every way out of the code holding it.
 
 #include <cstdio>
 #include <memory>
+
+namespace platform {
 
 struct file_closer {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -13,3 +15,5 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 inline bool close_file(file_handle& file) {
     return std::fclose(file.release()) == 0;
 }
+
+}  // namespace platform
