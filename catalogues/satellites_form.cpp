@@ -137,6 +137,7 @@ void TSatellitesOrbits::delete_rows(bool selected) {
     // file read anew. Those are the records taken out by "Delete selected",
     // and the ones left by "Delete not selected".
     std::vector<TLE_element> taken_out;
+    taken_out.reserve(doomed);
     for (std::size_t r = 0; r < is_selected.size(); ++r) {
         if (is_selected[r] == selected) {
             TLE_element& record =
