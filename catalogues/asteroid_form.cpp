@@ -11,17 +11,22 @@ const platform::StartValues start_values(AsteroidOrbits);
 namespace {
 
 OrbitCatalogue asteroids() {
-    return {asteroid_table,
-            asteroid_file_name,
-            load_asteroids,
-            save_asteroids,
-            import_mpc_asteroids,
-            asteroid_kind,
-            "Delete the selected asteroids?",
-            orinda_asteroid_table,
-            "Not enough memory for one more asteroid.",
-            asteroid_row_caption,
-            []() -> OrbitEditDialog* { return AsteroidOrbit; }};
+    return {
+        .table = asteroid_table,
+        .file_name = asteroid_file_name,
+        .read = read_asteroid_file,
+        .load = load_asteroids,
+        .save = save_asteroids,
+        .import_mpc = import_mpc_asteroids,
+        .compare = compare_asteroids,
+        .kind = asteroid_kind,
+        .records = "asteroids",
+        .delete_question = "Delete the selected asteroids?",
+        .orinda_table = orinda_asteroid_table,
+        .no_memory_text = "Not enough memory for one more asteroid.",
+        .row_caption = asteroid_row_caption,
+        .edit_dialog = []() -> OrbitEditDialog* { return AsteroidOrbit; },
+    };
 }
 
 }  // namespace

@@ -11,17 +11,22 @@ const platform::StartValues start_values(CometOrbits);
 namespace {
 
 OrbitCatalogue comets() {
-    return {comet_table,
-            comet_file_name,
-            load_comets,
-            save_comets,
-            import_mpc_comets,
-            comet_kind,
-            "Delete the selected comets?",
-            orinda_comet_table,
-            "Not enough memory for one more comet.",
-            comet_row_caption,
-            []() -> OrbitEditDialog* { return CometOrbit; }};
+    return {
+        .table = comet_table,
+        .file_name = comet_file_name,
+        .read = read_comet_file,
+        .load = load_comets,
+        .save = save_comets,
+        .import_mpc = import_mpc_comets,
+        .compare = compare_comets,
+        .kind = comet_kind,
+        .records = "comets",
+        .delete_question = "Delete the selected comets?",
+        .orinda_table = orinda_comet_table,
+        .no_memory_text = "Not enough memory for one more comet.",
+        .row_caption = comet_row_caption,
+        .edit_dialog = []() -> OrbitEditDialog* { return CometOrbit; },
+    };
 }
 
 }  // namespace

@@ -101,17 +101,24 @@ int compare_folded(const char (&a)[N], const char (&b)[N]) {
     return 0;
 }
 
+// A table already in order keeps its order: records that compare equal stay
+// where they are, so that reading back a file just saved gives the very table
+// that was saved, row for row.
 template <typename Compare>
 void sort_table(std::vector<ORBIT_element>& table, Compare compare) {
-    std::sort(table.begin(), table.end(),
-              [&](const ORBIT_element& a, const ORBIT_element& b) { return compare(a, b) < 0; });
+    const auto less = [&](const ORBIT_element& a, const ORBIT_element& b) {
+        return compare(a, b) < 0;
+    };
+    if (!std::is_sorted(table.begin(), table.end(), less)) {
+        std::sort(table.begin(), table.end(), less);
+    }
 }
 
 template <typename Compare>
-void save_table(std::vector<ORBIT_element>& table, std::string_view tag, const char* path,
+bool save_table(std::vector<ORBIT_element>& table, std::string_view tag, const char* path,
                 const char* default_path, Compare compare) {
     sort_table(table, compare);
-    save_file_replacing(path != nullptr ? path : default_path, [&](std::ostream& out) {
+    return save_file_replacing(path != nullptr ? path : default_path, [&](std::ostream& out) {
         out.write(tag.data(), static_cast<std::streamsize>(tag.size()));
         put_bytes(out, table.size(), 4);
         write_orbit_records(table, out);
@@ -119,38 +126,71 @@ void save_table(std::vector<ORBIT_element>& table, std::string_view tag, const c
     });
 }
 
-template <typename Compare>
-std::int32_t load_table(std::vector<ORBIT_element>& table, std::string_view tag, const char* path,
-                        const char* default_path, Compare compare) {
-    std::ifstream in(path != nullptr ? path : default_path, std::ios::binary);
-    if (!in) return -1;
-    char file_tag[tag_size];
-    if (!in.read(file_tag, tag_size) || std::string_view(file_tag, tag_size) != tag) return -1;
-    std::uint64_t count = 0;
-    if (!get_bytes(in, count, 4)) return -1;
+// Where the reading of a catalogue file stopped.
+enum class ReadEnd { not_opened, before_count, after_count, whole };
 
-    table.clear();
-    table.shrink_to_fit();
-    // A count the rest of the file cannot hold is a truncated file: refuse it
-    // before asking for memory it names.
+struct TableRead {
+    std::vector<ORBIT_element> records;
+    ReadEnd end = ReadEnd::not_opened;
+};
+
+// The records of the file read whole, sorted, as far as the file allows.
+template <typename Compare>
+TableRead read_table(std::string_view tag, const char* path, Compare compare) {
+    TableRead read;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return read;
+    read.end = ReadEnd::before_count;
+    char file_tag[tag_size];
+    if (!in.read(file_tag, tag_size) || std::string_view(file_tag, tag_size) != tag) return read;
+    std::uint64_t count = 0;
+    if (!get_bytes(in, count, 4)) return read;
+
+    read.end = ReadEnd::after_count;
+    // A count the rest of the file cannot hold is a truncated file: room is
+    // asked only for the records that the file's size can hold.
     const auto records_start = in.tellg();
     in.seekg(0, std::ios::end);
     const auto file_end = in.tellg();
     in.seekg(records_start);
-    if (records_start < 0 || file_end < records_start ||
-        count > static_cast<std::uint64_t>(file_end - records_start) / smallest_record_size) {
-        return -1;
-    }
-    std::vector<ORBIT_element> records;
+    if (records_start < 0 || file_end < records_start) return read;
+    const std::uint64_t room = std::min<std::uint64_t>(
+        count, static_cast<std::uint64_t>(file_end - records_start) / smallest_record_size);
     try {
-        records.resize(count);
+        read.records.reserve(room);
     } catch (const std::bad_alloc&) {
-        return -1;
+        return read;
     }
-    if (read_orbit_records(records, in) != 0) return -1;
-    table = std::move(records);
-    sort_table(table, compare);
+    ORBIT_element r;
+    while (read.records.size() < room && read_record(r, in)) read.records.push_back(r);
+    if (read.records.size() == count) read.end = ReadEnd::whole;
+    sort_table(read.records, compare);
+    return read;
+}
+
+template <typename Compare>
+std::int32_t load_table(std::vector<ORBIT_element>& table, std::string_view tag, const char* path,
+                        const char* default_path, Compare compare) {
+    TableRead read = read_table(tag, path != nullptr ? path : default_path, compare);
+    switch (read.end) {
+        case ReadEnd::not_opened:
+        case ReadEnd::before_count:
+            return -1;
+        case ReadEnd::after_count:
+            table.clear();
+            table.shrink_to_fit();
+            return -1;
+        case ReadEnd::whole:
+            break;
+    }
+    table = std::move(read.records);
     return 0;
+}
+
+template <typename Compare>
+OrbitFileRead read_file(std::string_view tag, const char* path, Compare compare) {
+    TableRead read = read_table(tag, path, compare);
+    return {std::move(read.records), read.end == ReadEnd::whole};
 }
 
 }  // namespace
@@ -219,12 +259,12 @@ void trim_blanks(char* text) {
     std::memmove(text, text + first, length - first + 1);
 }
 
-void save_comets(const char* path) {
-    save_table(comet_table, comet_tag, path, comet_file_name, compare_comets);
+bool save_comets(const char* path) {
+    return save_table(comet_table, comet_tag, path, comet_file_name, compare_comets);
 }
 
-void save_asteroids(const char* path) {
-    save_table(asteroid_table, asteroid_tag, path, asteroid_file_name, compare_asteroids);
+bool save_asteroids(const char* path) {
+    return save_table(asteroid_table, asteroid_tag, path, asteroid_file_name, compare_asteroids);
 }
 
 std::int32_t load_comets(const char* path) {
@@ -233,4 +273,12 @@ std::int32_t load_comets(const char* path) {
 
 std::int32_t load_asteroids(const char* path) {
     return load_table(asteroid_table, asteroid_tag, path, asteroid_file_name, compare_asteroids);
+}
+
+OrbitFileRead read_comet_file(const char* path) {
+    return read_file(comet_tag, path, compare_comets);
+}
+
+OrbitFileRead read_asteroid_file(const char* path) {
+    return read_file(asteroid_tag, path, compare_asteroids);
 }

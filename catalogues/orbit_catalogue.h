@@ -51,9 +51,10 @@ extern std::vector<ORBIT_element> asteroid_table;
 
 // Sort the table by its order, then write it to path (the default file when
 // path is null). The file is replaced only by a complete new one: a failed
-// write leaves the old file as it was. Nothing is reported.
-void save_comets(const char* path = nullptr);
-void save_asteroids(const char* path = nullptr);
+// write leaves the old file as it was. True when the file was written; the
+// caller says what a failure means to the user.
+bool save_comets(const char* path = nullptr);
+bool save_asteroids(const char* path = nullptr);
 
 // Replace the table by the file's records, sorted; 0 on success, -1 on any
 // failure. A missing file, a wrong tag or no room for the count leave the old
@@ -61,6 +62,17 @@ void save_asteroids(const char* path = nullptr);
 // its field, a count the file cannot hold) leaves the table empty.
 std::int32_t load_comets(const char* path = nullptr);
 std::int32_t load_asteroids(const char* path = nullptr);
+
+// The records of a catalogue file as far as they could be read, sorted, and
+// whether that was the whole file. A file that cannot be opened, has another
+// tag or is cut off or damaged anywhere is not whole; records then holds the
+// records read whole before the fault (none when it lies before the first).
+struct OrbitFileRead {
+    std::vector<ORBIT_element> records;
+    bool whole = false;
+};
+OrbitFileRead read_comet_file(const char* path);
+OrbitFileRead read_asteroid_file(const char* path);
 
 void write_orbit_records(std::span<const ORBIT_element> records, std::ostream& out);
 // 0 when every record was read whole; 1 at the first short or oversized one.

@@ -52,7 +52,7 @@ void OrbitCatalogueWindow::attach(const Controls& controls) {
 }
 
 bool OrbitCatalogueWindow::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate && read_at_showing_.on_activation()) FormActivate();
     return QDialog::event(e);
 }
 
@@ -60,20 +60,58 @@ bool OrbitCatalogueWindow::event(QEvent* e) {
 // it loads the catalogue too.
 void OrbitCatalogueWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
+    // A new showing asks anew about a damaged file.
+    consent_.forget();
+    read_at_showing_.shown();
     FormActivate();
-}
-
-void OrbitCatalogueWindow::refresh_list() {
-    rows_.refresh(static_cast<int>(catalogue_.table.size()));
 }
 
 bool OrbitCatalogueWindow::edit(ORBIT_element& r) const {
     return catalogue_.edit_dialog()->edit(r);
 }
 
+std::vector<bool> OrbitCatalogueWindow::selection() const {
+    return selected_rows(list_, catalogue_.table.size());
+}
+
+OrbitCatalogueWindow::Shown OrbitCatalogueWindow::shown() const {
+    return {orbit_table_digest(catalogue_.table), selection()};
+}
+
+void OrbitCatalogueWindow::show_rows(const std::vector<bool>& selected) {
+    rows_.refresh(static_cast<int>(catalogue_.table.size()), selected);
+}
+
+void OrbitCatalogueWindow::read_catalogue(const Shown& before) {
+    std::vector<ORBIT_element>& table = catalogue_.table;
+    // The old records go first: a catalogue is not held twice.
+    table.clear();
+    table.shrink_to_fit();
+    // A missing file holds no records.
+    if (platform::file_exists(catalogue_.file_name)) {
+        OrbitFileRead read = catalogue_.read(catalogue_.file_name);
+        table = std::move(read.records);
+        if (!read.whole &&
+            !consent_.go_on(catalogue_.file_name, catalogue_.records, table.size())) {
+            // Nothing in this window may write over the file now. The window
+            // closes once the activation that asked is over.
+            QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        }
+    }
+    show_rows(orbit_table_digest(table) == before.digest ? before.selected : std::vector<bool>{});
+}
+
+void OrbitCatalogueWindow::save_and_show(const Shown& before, const std::vector<bool>& selected) {
+    if (catalogue_.save(catalogue_.file_name)) {
+        show_rows(selected);
+        return;
+    }
+    say_save_failed(catalogue_.file_name);
+    read_catalogue(before);
+}
+
 void OrbitCatalogueWindow::FormActivate() {
-    catalogue_.load(catalogue_.file_name);
-    refresh_list();
+    read_catalogue(shown());
 }
 
 void OrbitCatalogueWindow::ListView1Data(int index, ListItemTexts& item) const {
@@ -87,80 +125,93 @@ void OrbitCatalogueWindow::ListView1Data(int index, ListItemTexts& item) const {
 
 void OrbitCatalogueWindow::Button1Click() {
     ORBIT_element work = new_orbit_record(catalogue_.kind);
-    if (edit(work)) {
-        if (append_record(catalogue_.table, work)) {
-            catalogue_.save(catalogue_.file_name);
-        } else {
-            show_error(catalogue_.no_memory_text);
-        }
+    if (!edit(work)) return;
+    const Shown before = shown();
+    std::vector<bool> selected = before.selected;
+    const auto row = insert_record(catalogue_.table, work, catalogue_.compare);
+    if (!row) {
+        show_error(catalogue_.no_memory_text);
+        show_rows(selected);
+        return;
     }
-    refresh_list();
+    selected.insert(selected.begin() + static_cast<std::ptrdiff_t>(*row), false);
+    save_and_show(before, selected);
 }
 
 void OrbitCatalogueWindow::Button2Click() {
     const auto row = first_selected_row(list_);
-    if (row && static_cast<std::size_t>(*row) < catalogue_.table.size()) {
-        ORBIT_element work = catalogue_.table[static_cast<std::size_t>(*row)];
-        if (edit(work)) {
-            catalogue_.table[static_cast<std::size_t>(*row)] = work;
-            catalogue_.save(catalogue_.file_name);
-        }
-    }
-    refresh_list();
+    if (!row || static_cast<std::size_t>(*row) >= catalogue_.table.size()) return;
+    const auto from = static_cast<std::size_t>(*row);
+    ORBIT_element work = catalogue_.table[from];
+    if (!edit(work)) return;
+    const Shown before = shown();
+    const std::size_t to = replace_record(catalogue_.table, from, work, catalogue_.compare);
+    // The edited record keeps its mark wherever its new values put it.
+    std::vector<bool> selected = before.selected;
+    selected.erase(selected.begin() + static_cast<std::ptrdiff_t>(from));
+    selected.insert(selected.begin() + static_cast<std::ptrdiff_t>(to), true);
+    save_and_show(before, selected);
 }
 
 void OrbitCatalogueWindow::Button3Click() {
-    if (first_selected_row(list_) &&
+    if (!first_selected_row(list_) ||
         platform::message_box(catalogue_.delete_question, "Warning",
-                              platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes) {
-        const std::vector<bool> selected = selected_rows(list_, catalogue_.table.size());
-        remove_selected_records(catalogue_.table, [&](std::size_t i) { return selected[i]; });
-        // The rows that were selected are gone; none of the others was.
-        list_->clearSelection();
-        catalogue_.save(catalogue_.file_name);
+                              platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes) {
+        return;
     }
-    refresh_list();
+    const Shown before = shown();
+    remove_selected_records(catalogue_.table, [&](std::size_t i) { return before.selected[i]; });
+    // The rows that were selected are gone; none of the others was.
+    save_and_show(before, {});
 }
 
 void OrbitCatalogueWindow::Button4Click() {
     if (platform::message_box("Gather data from Orinda?", "Import",
-                              platform::MessageButtons::YesNo) == platform::MessageAnswer::Yes) {
-        if (const auto path = orinda_table_path(catalogue_.orinda_table)) {
-            // The catalogue from before stays at hand, so that a table that
-            // does not load leaves the list and the file exactly as they were.
-            std::vector<ORBIT_element> before;
-            before.swap(catalogue_.table);
-            if (catalogue_.load(path->c_str()) == 0) {
-                catalogue_.save(catalogue_.file_name);
-            } else {
-                show_error("Orinda data not found");
-                catalogue_.table = std::move(before);
-            }
-        } else {
-            show_error("Orinda data not found");
-        }
+                              platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes) {
+        return;
     }
-    refresh_list();
+    const auto path = orinda_table_path(catalogue_.orinda_table);
+    if (!path) {
+        show_error("Orinda data not found");
+        return;
+    }
+    // The catalogue from before stays at hand, so that a table that does not
+    // load leaves the list and the file exactly as they were.
+    const Shown before = shown();
+    std::vector<ORBIT_element> kept;
+    kept.swap(catalogue_.table);
+    if (catalogue_.load(path->c_str()) == 0) {
+        save_and_show(before, {});
+    } else {
+        show_error("Orinda data not found");
+        catalogue_.table = std::move(kept);
+        show_rows(before.selected);
+    }
 }
 
 void OrbitCatalogueWindow::Button5Click() {
-    if (const auto chosen = platform::open_file_dialog({})) {
-        if (!platform::file_exists(*chosen)) {
-            show_error("Can't open file");
-        } else {
-            // As for the planetarium table: a failed import gives back the
-            // catalogue from before (the importer saves only on success).
-            std::vector<ORBIT_element> before;
-            before.swap(catalogue_.table);
-            long refused_line = 0;
-            const std::int32_t result = catalogue_.import_mpc(chosen->c_str(), &refused_line);
-            if (result < 0) {
-                show_error(mpc_import_failure_text(result, *chosen, refused_line));
-                catalogue_.table = std::move(before);
-            } else if (result == 0) {
-                catalogue_.save(catalogue_.file_name);
-            }
-        }
+    const auto chosen = platform::open_file_dialog({});
+    if (!chosen) {
+        show_rows(selection());
+        return;
     }
-    refresh_list();
+    if (!platform::file_exists(*chosen)) {
+        show_error("Can't open file");
+        show_rows(selection());
+        return;
+    }
+    // As for the planetarium table: a failed import gives back the catalogue
+    // from before (the importer saves only on success).
+    const Shown before = shown();
+    std::vector<ORBIT_element> kept;
+    kept.swap(catalogue_.table);
+    long refused_line = 0;
+    const std::int32_t result = catalogue_.import_mpc(chosen->c_str(), &refused_line);
+    if (result < 0) {
+        show_error(mpc_import_failure_text(result, *chosen, refused_line));
+        catalogue_.table = std::move(kept);
+        show_rows(before.selected);
+    } else {
+        save_and_show(before, {});
+    }
 }

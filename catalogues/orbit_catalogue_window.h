@@ -11,6 +11,7 @@
 
 #include <QDialog>
 
+#include "catalogues/catalogue_file_keeping.h"
 #include "catalogues/orbit_catalogue.h"
 #include "catalogues/owner_data_list.h"
 
@@ -22,10 +23,13 @@ class QTableView;
 struct OrbitCatalogue {
     std::vector<ORBIT_element>& table;
     const char* file_name;
-    std::int32_t (*load)(const char* path);
-    void (*save)(const char* path);
+    OrbitFileRead (*read)(const char* path);  // the catalogue's own file
+    std::int32_t (*load)(const char* path);   // the planetarium program's table
+    bool (*save)(const char* path);
     std::int32_t (*import_mpc)(const char* path, long* refused_line);
-    std::uint32_t kind;  // of a new record
+    std::int32_t (*compare)(const ORBIT_element& a, const ORBIT_element& b);  // the table's order
+    std::uint32_t kind;                                                       // of a new record
+    const char* records;  // what the records are called: "comets", "asteroids"
     const char* delete_question;
     const char* orinda_table;    // under the planetarium program's folder
     const char* no_memory_text;  // when Add cannot have one more record
@@ -67,10 +71,27 @@ class OrbitCatalogueWindow : public QDialog {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The table as the list shows it: which records, and which rows are
+    // selected.
+    struct Shown {
+        std::uint64_t digest;
+        std::vector<bool> selected;
+    };
+
     OrbitCatalogue catalogue_;
     OwnerDataList rows_;
     QTableView* list_ = nullptr;
+    ReadAtShowing read_at_showing_;
+    DamagedFileConsent consent_;
 
     bool edit(ORBIT_element& r) const;
-    void refresh_list();
+    Shown shown() const;
+    std::vector<bool> selection() const;
+    void show_rows(const std::vector<bool>& selected);
+    // Reads the catalogue file into the table and shows it; the rows that
+    // were selected stay so when the file holds the records shown before.
+    void read_catalogue(const Shown& before);
+    // Saves the changed table and shows it with the rows selected; when the
+    // save fails, says so and shows what the file holds.
+    void save_and_show(const Shown& before, const std::vector<bool>& selected);
 };

@@ -2,10 +2,12 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "catalogues/orbit_editing.h"
+#include "platform/dialogs.h"
 #include "text/decimal_text.h"
 #include "text/text_helpers.h"
 
@@ -21,13 +23,17 @@ double box_value(const QLineEdit* box) {
     return decimal_double(box->text().toStdString());
 }
 
-// Record texts are single-byte text on the controller.
+// Record texts are Latin-1 text on the controller and in the files.
 void show_text(QLineEdit* box, const char* field, std::size_t size) {
     box->setText(QString::fromLatin1(field, static_cast<qsizetype>(strnlen(field, size))));
 }
 
 void store_text(char* field, std::size_t size, const QLineEdit* box) {
     set_record_text(field, size, box->text().toLatin1().toStdString());
+}
+
+bool is_latin1(const QString& text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
 
 }  // namespace
@@ -44,8 +50,15 @@ void OrbitEditDialog::attach(const Boxes& boxes, SizeBox size, QPushButton* ok,
 
 // The dialog is modal: it becomes the active window only when it is shown, so
 // the boxes are filled then, and never again over what the user is typing.
+// Every showing starts in the name, whatever box or button had the focus when
+// the dialog last closed: what the user types goes to the name, and Enter
+// never stores a record the user has not seen filled.
 void OrbitEditDialog::showEvent(QShowEvent* e) {
     FormActivate();
+    boxes_.Edit1->setFocus(Qt::OtherFocusReason);
+    // After the box has settled its new text, which would drop a selection
+    // made now.
+    QMetaObject::invokeMethod(boxes_.Edit1, &QLineEdit::selectAll, Qt::QueuedConnection);
     QDialog::showEvent(e);
 }
 
@@ -70,6 +83,18 @@ void OrbitEditDialog::FormActivate() {
 }
 
 void OrbitEditDialog::Button1Click() {
+    // A character the files cannot hold would be stored as "?": the user
+    // replaces it first.
+    for (QLineEdit* box : {boxes_.Edit1, boxes_.Edit11}) {
+        if (box != nullptr && !is_latin1(box->text())) {
+            platform::message_box(
+                "Only Latin-1 characters can be stored: please replace the others.", "Error",
+                platform::MessageButtons::Ok);
+            box->setFocus(Qt::OtherFocusReason);
+            box->selectAll();
+            return;
+        }
+    }
     ORBIT_element& r = *element;
     store_text(r.name, sizeof r.name, boxes_.Edit1);
     if (boxes_.Edit11) {

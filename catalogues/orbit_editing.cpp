@@ -36,6 +36,77 @@ void remove_selected_records(std::vector<ORBIT_element>& table,
     table.resize(kept);
 }
 
+std::size_t replace_record(std::vector<ORBIT_element>& table, std::size_t row,
+                           const ORBIT_element& r,
+                           std::int32_t (*compare)(const ORBIT_element&, const ORBIT_element&)) {
+    const auto less = [&](const ORBIT_element& a, const ORBIT_element& b) {
+        return compare(a, b) < 0;
+    };
+    const auto at = table.begin() + static_cast<std::ptrdiff_t>(row);
+    *at = r;
+    const auto before = std::upper_bound(table.begin(), at, r, less);
+    if (before != at) {
+        std::rotate(before, at, at + 1);
+        return static_cast<std::size_t>(before - table.begin());
+    }
+    const auto after = std::lower_bound(at + 1, table.end(), r, less);
+    std::rotate(at, at + 1, after);
+    return static_cast<std::size_t>(after - table.begin()) - 1;
+}
+
+namespace {
+
+// FNV-1a over the bytes of each field: the record's padding holds no data.
+class Digest {
+  public:
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) value_ = (value_ ^ bytes[i]) * 0x100000001B3ull;
+    }
+    template <typename T>
+    void add(const T& field) {
+        add(&field, sizeof field);
+    }
+    // A text field up to its NUL, and its length, so that no two fields run
+    // into each other.
+    template <std::size_t N>
+    void add_text(const char (&field)[N]) {
+        const std::size_t length = strnlen(field, N);
+        add(length);
+        add(field, length);
+    }
+    std::uint64_t value() const { return value_; }
+
+  private:
+    std::uint64_t value_ = 0xCBF29CE484222325ull;
+};
+
+}  // namespace
+
+std::uint64_t orbit_table_digest(const std::vector<ORBIT_element>& table) {
+    Digest digest;
+    digest.add(table.size());
+    for (const ORBIT_element& r : table) {
+        digest.add_text(r.name);
+        digest.add_text(r.designation);
+        digest.add(r.number);
+        digest.add(r.perihelion_argument);
+        digest.add(r.ascending_node);
+        digest.add(r.inclination);
+        digest.add(r.semi_major_axis);
+        digest.add(r.eccentricity);
+        digest.add(r.mean_anomaly);
+        digest.add(r.epoch);
+        digest.add(r.kind);
+        digest.add(r.magnitude_h);
+        digest.add(r.magnitude_g);
+        digest.add(r.osculation_epoch);
+        digest.add(r.spare);
+        digest.add(r.flag);
+    }
+    return digest.value();
+}
+
 double perihelion_distance(const ORBIT_element& r) {
     return r.eccentricity >= 1.0 ? r.semi_major_axis : (1.0 - r.eccentricity) * r.semi_major_axis;
 }

@@ -4,6 +4,7 @@
 // values the edit dialogs show and read back, the list captions, the path of
 // the planetarium program's table and the texts of a failed import.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,24 +24,42 @@ inline constexpr std::size_t orbit_designation_length = sizeof(ORBIT_element::de
 // H 12 and K (or G) 4, of the given kind.
 ORBIT_element new_orbit_record(std::uint32_t kind);
 
-// Appends r to table; false, with table as it was, when memory for one more
-// record cannot be had.
-template <typename Table>
-bool append_record(Table& table, const typename Table::value_type& r) {
+// Inserts r into the ordered table at its place by compare, after the
+// records that compare equal to it, as appending and sorting would; its row,
+// or nothing (with the table as it was) when memory for one more record
+// cannot be had.
+template <typename Table, typename Compare>
+std::optional<std::size_t> insert_record(Table& table, const typename Table::value_type& r,
+                                         Compare compare) {
+    const auto at = std::upper_bound(
+        table.begin(), table.end(), r,
+        [&](const ORBIT_element& a, const ORBIT_element& b) { return compare(a, b) < 0; });
+    const auto row = static_cast<std::size_t>(at - table.begin());
     try {
-        table.push_back(r);
+        table.insert(at, r);
     } catch (const std::bad_alloc&) {
-        return false;
+        return std::nullopt;
     } catch (const std::length_error&) {
-        return false;
+        return std::nullopt;
     }
-    return true;
+    return row;
 }
+
+// Stores r at row of the ordered table and moves it to its place by compare,
+// the others keeping their order; its new row.
+std::size_t replace_record(std::vector<ORBIT_element>& table, std::size_t row,
+                           const ORBIT_element& r,
+                           std::int32_t (*compare)(const ORBIT_element&, const ORBIT_element&));
 
 // Removes every record whose row is_selected tells, keeping the order of the
 // others, in one pass from the first record to the last.
 void remove_selected_records(std::vector<ORBIT_element>& table,
                              const std::function<bool(std::size_t)>& is_selected);
+
+// A digest of every field of every record, in table order: equal for a table
+// read anew from the file that it was saved to, so that a window can tell
+// whether its rows still hold the same records.
+std::uint64_t orbit_table_digest(const std::vector<ORBIT_element>& table);
 
 // A comet's perihelion distance: a itself when e >= 1, else (1 - e) a.
 double perihelion_distance(const ORBIT_element& r);

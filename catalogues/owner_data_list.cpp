@@ -1,6 +1,7 @@
 #include "catalogues/owner_data_list.h"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include <QAbstractItemView>
@@ -36,19 +37,43 @@ QVariant OwnerDataList::headerData(int section, Qt::Orientation orientation, int
     return column_titles_[section];
 }
 
-void OwnerDataList::refresh(int count) {
+void OwnerDataList::refresh(int count, const std::vector<bool>& selected) {
     count = std::max(count, 0);
     if (count != row_count_) {
         beginResetModel();
         row_count_ = count;
         endResetModel();
-        return;
+    } else if (row_count_ > 0) {
+        emit dataChanged(index(0, 0), index(row_count_ - 1, columnCount() - 1), {Qt::DisplayRole});
     }
-    if (row_count_ == 0) return;
-    emit dataChanged(index(0, 0), index(row_count_ - 1, columnCount() - 1), {Qt::DisplayRole});
+    select(selected);
+}
+
+// The marked rows as one range per run, so that a whole table selected is one
+// range however long it is.
+void OwnerDataList::select(const std::vector<bool>& selected) {
+    if (view_ == nullptr) return;
+    QItemSelection selection;
+    std::optional<int> first;
+    const int rows = std::min(row_count_, static_cast<int>(selected.size()));
+    const int last_column = columnCount() - 1;
+    for (int r = 0; r < rows;) {
+        if (!selected[static_cast<std::size_t>(r)]) {
+            ++r;
+            continue;
+        }
+        const int top = r;
+        while (r < rows && selected[static_cast<std::size_t>(r)]) ++r;
+        selection.select(index(top, 0), index(r - 1, last_column));
+        if (!first) first = top;
+    }
+    QItemSelectionModel* model = view_->selectionModel();
+    model->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (first) model->setCurrentIndex(index(*first, 0), QItemSelectionModel::NoUpdate);
 }
 
 void OwnerDataList::show_in(QAbstractItemView* view) {
+    view_ = view;
     view->setModel(this);
     QPalette palette = view->palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Window));

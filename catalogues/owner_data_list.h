@@ -3,8 +3,9 @@
 // and asks its window for a row's texts when the view draws that row, so that
 // a list of tens of thousands of records never copies them. Every change of a
 // list, whatever its cause (a load, an edit, an import, a deletion, a new sort
-// order), ends in refresh(): what becomes of the selection across a change is
-// decided there and nowhere else.
+// order), ends in refresh(), which is told the rows that hold the records
+// selected before the change: the selection follows the records, never the
+// row numbers, since a Delete removes what the rows show.
 
 #include <cstddef>
 #include <functional>
@@ -37,10 +38,10 @@ class OwnerDataList final : public QAbstractTableModel {
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    // Sets the row count and has every row ask for its texts again. A new
-    // count drops the view's rows and its selection: the rows that were
-    // selected may hold other records now. The same count keeps the selection.
-    void refresh(int count);
+    // Sets the row count, has every row drawn anew and selects the rows
+    // marked in selected (the others, and rows beyond it, unselected); the
+    // first of them becomes the view's current row.
+    void refresh(int count, const std::vector<bool>& selected);
 
     // Makes this the model of view, drawn in the menu colour, with the
     // selection as visible without the focus as with it.
@@ -50,6 +51,9 @@ class OwnerDataList final : public QAbstractTableModel {
     QStringList column_titles_;
     RowTexts row_texts_;
     int row_count_ = 0;
+    QAbstractItemView* view_ = nullptr;
+
+    void select(const std::vector<bool>& selected);
 };
 
 // The lowest selected row of view; nothing without a selection.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "catalogues/safe_save.h"
+#include "platform/file_info.h"
 #include "platform/input_files.h"
 #include "platform/program_state.h"
 #include "text/decimal_text.h"
@@ -66,7 +67,7 @@ LineRead read_tle_line(TextLineReader& reader, std::string& line) {
     return line.find_first_not_of(" \t\r") == std::string::npos ? LineRead::blank : LineRead::line;
 }
 
-enum class SetResult { read, end, malformed, failed };
+enum class SetResult { read, end, cut, malformed, failed };
 
 // Why the reading ended where no set was read in full: a line too long for
 // any element set is a malformed file, a read error no end of it.
@@ -82,8 +83,10 @@ SetResult read_set_line(TextLineReader& reader, std::string& line,
                         bool (*shape)(const std::string&)) {
     switch (const LineRead read = read_tle_line(reader, line)) {
         case LineRead::end:
-        case LineRead::failed:
-            return ending(reader, read);
+        case LineRead::failed: {
+            const SetResult why = ending(reader, read);
+            return why == SetResult::end ? SetResult::cut : why;
+        }
         case LineRead::blank:
             return SetResult::malformed;
         case LineRead::line:
@@ -113,26 +116,54 @@ SetResult read_set(TextLineReader& reader, TLE_element& set) {
     return read_set_line(reader, set.line2, is_tle_line2);
 }
 
-// What tells one satellite from another: its designator, and for an object
-// that has none (blank designator columns, all read as 2000-000) its
-// catalogue number as well.
+// How the reading of an element-set file ended.
+enum class FileEnd { whole, cut, malformed, failed };
+
+// Appends the file's complete sets to sets, in file order.
+FileEnd read_sets(TextLineReader& reader, std::vector<TLE_element>& sets) {
+    for (;;) {
+        TLE_element set;
+        switch (read_set(reader, set)) {
+            case SetResult::read:
+                sets.push_back(std::move(set));
+                break;
+            case SetResult::end:
+                return FileEnd::whole;
+            case SetResult::cut:
+                return FileEnd::cut;
+            case SetResult::malformed:
+                return FileEnd::malformed;
+            case SetResult::failed:
+                return FileEnd::failed;
+        }
+    }
+}
+
+// What tells one satellite from another: its designator and its catalogue
+// number together. Analyst objects share placeholder designators, and objects
+// without one all read 2000-000; a designator alone would merge them.
 struct SetIdentity {
     std::string designator;
     std::string number;
 };
 
-bool designator_columns_blank(const std::string& line1) {
-    return line1.size() >= 17 && line1.compare(9, 8, "        ") == 0;
+// The catalogue number without leading zeros, so that "00005" and "    5"
+// name one satellite.
+std::string number_key(const TLE_element& e) {
+    std::string number = tle_catalog_number(e);
+    number.erase(0, std::min(number.find_first_not_of('0'), number.size()));
+    return number;
 }
 
 SetIdentity identity_of(const TLE_element& e) {
-    SetIdentity id{tle_international_id(e), {}};
-    if (designator_columns_blank(e.line1)) id.number = tle_catalog_number(e);
-    return id;
+    return {tle_international_id(e), number_key(e)};
 }
 
+// Designator order, then catalogue number: a shorter number first, so that
+// numbers of digits come by value.
 bool identity_less(const SetIdentity& a, const SetIdentity& b) {
     if (a.designator != b.designator) return key_less(a.designator, b.designator);
+    if (a.number.size() != b.number.size()) return a.number.size() < b.number.size();
     return key_less(a.number, b.number);
 }
 
@@ -140,13 +171,29 @@ bool identity_equal(const SetIdentity& a, const SetIdentity& b) {
     return a.designator == b.designator && a.number == b.number;
 }
 
+// The epoch of line 1 (columns 19-32: two-digit year, then day of the year
+// with its fraction) as one number that grows with time.
+double epoch_of(const TLE_element& e) {
+    if (e.line1.size() < 32) return 0.0;
+    const std::string_view line(e.line1);
+    const std::int32_t y = decimal_int(line.substr(18, 2));
+    const std::int32_t year = y >= 57 ? y + 1900 : y + 2000;
+    return year * 1000.0 + decimal_double(line.substr(20, 12));
+}
+
+// Whether set may take the place of held: a set never gives way to an older
+// one of the same satellite.
+bool not_older(const TLE_element& set, const TLE_element& held) {
+    return epoch_of(set) >= epoch_of(held);
+}
+
 struct KeyedSet {
     SetIdentity key;
     TLE_element set;
 };
 
-// The file's sets in ascending designator order, one per satellite, the
-// later set of the file winning.
+// The file's sets in catalogue order, one per satellite: the newest of its
+// sets, and of sets of one epoch the later in the file.
 std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> keyed;
     keyed.reserve(sets.size());
@@ -157,10 +204,10 @@ std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
     std::vector<KeyedSet> unique;
     unique.reserve(keyed.size());
     for (KeyedSet& k : keyed) {
-        if (!unique.empty() && identity_equal(unique.back().key, k.key)) {
-            unique.back() = std::move(k);
-        } else {
+        if (unique.empty() || !identity_equal(unique.back().key, k.key)) {
             unique.push_back(std::move(k));
+        } else if (not_older(k.set, unique.back().set)) {
+            unique.back() = std::move(k);
         }
     }
     return unique;
@@ -178,7 +225,7 @@ void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
             if (!update_only) merged.push_back(std::move(next_set->set));
         }
         if (next_set != sets.end() && identity_equal(next_set->key, key)) {
-            merged.push_back(std::move(next_set->set));
+            merged.push_back(std::move(not_older(next_set->set, record) ? next_set->set : record));
             ++next_set;
         } else {
             merged.push_back(std::move(record));
@@ -220,6 +267,10 @@ std::string tle_catalog_number(const TLE_element& e) {
     return trim(e.line1.substr(2, 5));
 }
 
+std::string satellite_identity(const TLE_element& e) {
+    return tle_international_id(e) + '\n' + number_key(e);
+}
+
 bool less_international_id(const TLE_element& a, const TLE_element& b) {
     return identity_less(identity_of(a), identity_of(b));
 }
@@ -244,8 +295,8 @@ void remove_empty_elements() {
     sort_satellites_index();
 }
 
-void save_satellites_file() {
-    save_file_replacing(satellites_file_name, [](std::ostream& out) {
+bool save_satellites_file() {
+    return save_file_replacing(satellites_file_name, [](std::ostream& out) {
         for (const TLE_element& e : satellites_catalogue) {
             out << e.name << "\r\n" << e.line1 << "\r\n" << e.line2 << "\r\n";
         }
@@ -302,14 +353,15 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     if (!file) return tle_import_not_opened;
     TextLineReader reader(*file, longest_tle_line);
     std::vector<TLE_element> sets;
-    for (;;) {
-        TLE_element set;
-        const SetResult result = read_set(reader, set);
-        if (result == SetResult::malformed) return tle_import_malformed;
-        // What was read before a read error is not the file.
-        if (result == SetResult::failed) return tle_import_not_opened;
-        if (result == SetResult::end) break;
-        sets.push_back(std::move(set));
+    switch (read_sets(reader, sets)) {
+        case FileEnd::malformed:
+            return tle_import_malformed;
+        case FileEnd::failed:
+            // What was read before a read error is not the file.
+            return tle_import_not_opened;
+        case FileEnd::whole:
+        case FileEnd::cut:
+            break;
     }
     // A file with no set at all (an error page, an empty download) must not
     // empty the catalogue as if it were a load of nothing.
@@ -318,4 +370,18 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
     sort_satellites_index();
     return tle_import_done;
+}
+
+bool load_satellites_file() {
+    clear_satellites();
+    if (!platform::file_exists(satellites_file_name)) return true;
+    std::vector<TLE_element> sets;
+    bool whole = false;
+    if (const auto file = platform::open_input_file(satellites_file_name)) {
+        TextLineReader reader(*file, longest_tle_line);
+        whole = read_sets(reader, sets) == FileEnd::whole;
+    }
+    merge_into_catalogue(ordered_unique(std::move(sets)), false);
+    sort_satellites_index();
+    return whole;
 }

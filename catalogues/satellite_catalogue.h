@@ -20,8 +20,8 @@ struct TLE_element {
 
 inline constexpr const char* satellites_file_name = "satell.txt";
 
-// The catalogue in ascending designator order, unique by designator (sets
-// whose designator columns are blank are told apart by catalogue number).
+// The catalogue in ascending designator order, then catalogue number; no two
+// sets have both the same designator and the same catalogue number.
 extern std::vector<TLE_element> satellites_catalogue;
 // Row r of the satellites list shows satellites_catalogue[satellites_index[r]].
 extern std::vector<std::int32_t> satellites_index;
@@ -47,8 +47,11 @@ std::string tle_international_id(const TLE_element& e);
 // The satellite number of line 1 as text without outer blanks.
 std::string tle_catalog_number(const TLE_element& e);
 
-// Designator order; between sets whose designator columns are blank, the
-// catalogue number decides.
+// What tells one satellite from another, as one text: its designator and its
+// catalogue number.
+std::string satellite_identity(const TLE_element& e);
+// The catalogue's order: by designator, then by catalogue number; equal when
+// both are equal.
 bool less_international_id(const TLE_element& a, const TLE_element& b);
 bool equal_international_id(const TLE_element& a, const TLE_element& b);
 // Whether all three strings are empty: the mark of a record to be removed.
@@ -58,7 +61,8 @@ void clear_satellites();
 // Takes every emptied record out, keeping the others in order.
 void remove_empty_elements();
 // Writes "satell.txt"; the old file is replaced only by a complete new one.
-void save_satellites_file();
+// True when the file was written.
+bool save_satellites_file();
 // Rebuilds satellites_index from the catalogue in the chosen sort order.
 void sort_satellites_index();
 
@@ -71,12 +75,20 @@ bool compare_index_catalog_desc(std::int32_t a, std::int32_t b);
 bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 
 // Merges the element sets of the file at path into the catalogue. clear: the
-// file's sets replace the catalogue; otherwise sets with a designator already
-// present replace that record, and the others are inserted unless
-// update_only is set. Returns tle_import_done, tle_import_not_opened (also
-// when a read error stops the reading) or tle_import_malformed (also for a
-// line far longer than any element set); on the latter two nothing changes.
-// A byte-order mark before the first line, and lines of nothing but blanks,
-// tabs or CRs between sets, are passed over; a set cut off by the end of the
-// file is dropped, and a file without any complete set counts as malformed.
+// file's sets replace the catalogue; otherwise a set of a satellite already
+// present replaces that record unless it is older (by the epoch of line 1),
+// and the others are inserted unless update_only is set. Of several sets of
+// one satellite in the file, the newest counts. Returns tle_import_done,
+// tle_import_not_opened (also when a read error stops the reading) or
+// tle_import_malformed (also for a line far longer than any element set); on
+// the latter two nothing changes. A byte-order mark before the first line,
+// and lines of nothing but blanks, tabs or CRs between sets, are passed over;
+// a set cut off by the end of the file is dropped, and a file without any
+// complete set counts as malformed.
 int import_tle_file(const std::string& path, bool clear, bool update_only);
+
+// Replaces the catalogue by the sets of "satell.txt" as far as they can be
+// read: a malformed set, a set cut off by the end of the file or a read error
+// ends the reading and the sets before it are kept. False when the file could
+// not be read whole; a missing file is an empty catalogue.
+bool load_satellites_file();

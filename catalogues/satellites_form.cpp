@@ -1,6 +1,8 @@
 #include "satellites_form.h"
 
 #include <QHeaderView>
+#include <algorithm>
+#include <utility>
 
 #include "platform/file_info.h"
 #include "platform/program_state.h"
@@ -36,7 +38,7 @@ TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
 }
 
 bool TSatellitesOrbits::event(QEvent* e) {
-    if (e->type() == QEvent::WindowActivate) FormActivate();
+    if (e->type() == QEvent::WindowActivate && read_at_showing_.on_activation()) FormActivate();
     return QDialog::event(e);
 }
 
@@ -44,13 +46,14 @@ void TSatellitesOrbits::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     // Each showing counts as an activation even where no window manager
     // activates the window: the list always starts from the file.
+    // A new showing asks anew about a damaged file.
+    consent_.forget();
+    read_at_showing_.shown();
     FormActivate();
 }
 
 void TSatellitesOrbits::FormActivate() {
-    clear_satellites();
-    import_tle_file(satellites_file_name, true, false);
-    refresh_list();
+    read_catalogue(selected_satellites());
 }
 
 void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
@@ -68,6 +71,7 @@ void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
 
 void TSatellitesOrbits::ListView1ColumnClick(int column) {
     if (column < 0 || column > 2) return;
+    const Identities selected = selected_satellites();
     if (column == satellites_sort_column) {
         satellites_sort_ascending = !satellites_sort_ascending;
     } else {
@@ -75,22 +79,24 @@ void TSatellitesOrbits::ListView1ColumnClick(int column) {
         satellites_sort_ascending = true;
     }
     sort_satellites_index();
-    refresh_list();
+    show_rows(selected);
 }
 
 void TSatellitesOrbits::ImportFromFile(bool clear, bool update_only) {
+    const Identities selected = selected_satellites();
     if (const std::optional<std::string> chosen = platform::open_file_dialog(OpenDialog1)) {
         if (!platform::file_exists(*chosen)) {
             platform::message_box("Can't open file", "Error", platform::MessageButtons::Ok);
         } else if (import_tle_file(*chosen, clear, update_only) == tle_import_done) {
-            save_satellites_file();
+            save_and_show(selected);
+            return;
         } else {
             platform::message_box("Import failed", "Error", platform::MessageButtons::Ok);
-            clear_satellites();
-            import_tle_file(satellites_file_name, true, false);
+            read_catalogue(selected);
+            return;
         }
     }
-    refresh_list();
+    show_rows(selected);
 }
 
 void TSatellitesOrbits::Button4Click() {
@@ -116,17 +122,83 @@ void TSatellitesOrbits::Button5Click() {
 void TSatellitesOrbits::delete_rows(bool selected) {
     const std::vector<bool> is_selected =
         selected_rows(ListView1, static_cast<std::size_t>(rows_.rowCount()));
+    const auto doomed =
+        static_cast<std::size_t>(std::count(is_selected.begin(), is_selected.end(), selected));
+    // Emptying the catalogue is asked first, as the other catalogue windows
+    // ask before every deletion: "Delete not selected" with nothing selected
+    // would take every satellite without a word.
+    if (doomed > 0 && doomed == satellites_catalogue.size() &&
+        platform::message_box("Delete all satellites?", "Warning",
+                              platform::MessageButtons::YesNo) != platform::MessageAnswer::Yes) {
+        return;
+    }
+    // The records taken out are kept aside until the file is saved: should
+    // the save fail, the satellites selected before are selected again in the
+    // file read anew. Those are the records taken out by "Delete selected",
+    // and the ones left by "Delete not selected".
+    std::vector<TLE_element> taken_out;
+    taken_out.reserve(doomed);
     for (std::size_t r = 0; r < is_selected.size(); ++r) {
         if (is_selected[r] == selected) {
-            satellites_catalogue[static_cast<std::size_t>(satellites_index[r])] = TLE_element{};
+            TLE_element& record =
+                satellites_catalogue[static_cast<std::size_t>(satellites_index[r])];
+            taken_out.push_back(std::exchange(record, TLE_element{}));
         }
     }
     remove_empty_elements();
-    save_satellites_file();
-    refresh_list();
-    ListView1->selectionModel()->clearSelection();
+    if (save_satellites_file()) {
+        show_rows({});
+        return;
+    }
+    say_save_failed(satellites_file_name);
+    Identities before;
+    for (const TLE_element& e : selected ? taken_out : satellites_catalogue) {
+        before.insert(satellite_identity(e));
+    }
+    read_catalogue(before);
 }
 
-void TSatellitesOrbits::refresh_list() {
-    rows_.refresh(static_cast<int>(satellites_index.size()));
+TSatellitesOrbits::Identities TSatellitesOrbits::identities_of(const std::vector<bool>& rows) {
+    Identities selected;
+    for (std::size_t r = 0; r < rows.size() && r < satellites_index.size(); ++r) {
+        if (rows[r]) {
+            selected.insert(satellite_identity(
+                satellites_catalogue[static_cast<std::size_t>(satellites_index[r])]));
+        }
+    }
+    return selected;
+}
+
+TSatellitesOrbits::Identities TSatellitesOrbits::selected_satellites() const {
+    return identities_of(selected_rows(ListView1, satellites_index.size()));
+}
+
+void TSatellitesOrbits::show_rows(const Identities& selected) {
+    std::vector<bool> rows(satellites_index.size(), false);
+    if (!selected.empty()) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            rows[r] = selected.contains(satellite_identity(
+                satellites_catalogue[static_cast<std::size_t>(satellites_index[r])]));
+        }
+    }
+    rows_.refresh(static_cast<int>(satellites_index.size()), rows);
+}
+
+void TSatellitesOrbits::read_catalogue(const Identities& selected) {
+    if (!load_satellites_file() &&
+        !consent_.go_on(satellites_file_name, "satellites", satellites_catalogue.size())) {
+        // Nothing in this window may write over the file now. The window
+        // closes once the activation that asked is over.
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+    }
+    show_rows(selected);
+}
+
+void TSatellitesOrbits::save_and_show(const Identities& selected) {
+    if (save_satellites_file()) {
+        show_rows(selected);
+        return;
+    }
+    say_save_failed(satellites_file_name);
+    read_catalogue(selected);
 }

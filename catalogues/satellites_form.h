@@ -5,7 +5,10 @@
 // itself, which the window works on, is in satellite_catalogue.h.
 
 #include <QDialog>
+#include <string>
+#include <unordered_set>
 
+#include "catalogues/catalogue_file_keeping.h"
 #include "catalogues/owner_data_list.h"
 #include "catalogues/satellite_catalogue.h"
 #include "platform/dialogs.h"
@@ -36,9 +39,24 @@ class TSatellitesOrbits final : public QDialog, public Ui::TSatellitesOrbits {
     void showEvent(QShowEvent* e) override;
 
   private:
+    // The satellites of selected rows, by what tells one from another, so
+    // that the selection follows them through a new order or a new file.
+    using Identities = std::unordered_set<std::string>;
+
     OwnerDataList rows_;
+    ReadAtShowing read_at_showing_;
+    DamagedFileConsent consent_;
+
     void delete_rows(bool selected);
-    void refresh_list();
+    static Identities identities_of(const std::vector<bool>& rows);
+    Identities selected_satellites() const;
+    void show_rows(const Identities& selected);
+    // Reads "satell.txt" into the catalogue and shows it, asking before
+    // going on with a file that cannot be read whole.
+    void read_catalogue(const Identities& selected);
+    // Saves the changed catalogue and shows it; when the save fails, says so
+    // and shows what the file holds.
+    void save_and_show(const Identities& selected);
 };
 
 extern TSatellitesOrbits* SatellitesOrbits;

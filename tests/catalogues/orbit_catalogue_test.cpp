@@ -5,6 +5,7 @@
 #include <QDir>
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "catalogue_fixture.h"
+#include "catalogues/mpc_import.h"
+#include "test_data.h"
 
 namespace {
 
@@ -229,6 +232,144 @@ TEST_F(OrbitCatalogueTest, FailedSaveLeavesTheOldFile) {
     save_comets();
     EXPECT_EQ(read_file("comet.dat"), header("COMETTABLE1", 0));
     EXPECT_FALSE(QDir().exists("comet.dat.tmp"));
+}
+
+// A catalogue file that cannot be read whole still gives every record before
+// the damage: the windows show them rather than an empty list that the next
+// change would save over the file.
+TEST_F(OrbitCatalogueTest, ADamagedFileGivesTheRecordsBeforeTheDamage) {
+    // Real catalogues made from published MPC files; the first k records of
+    // each are also saved alone, so that the full file's records up to the
+    // (k+1)th start where the short file ends.
+    constexpr std::size_t k = 12;
+    ASSERT_EQ(import_mpc_comets(test_data_path("catalogues/CometEls.trimmed.txt").c_str()), 0);
+    ASSERT_EQ(import_mpc_asteroids(test_data_path("catalogues/NEA.trimmed.txt").c_str()), 0);
+    const std::vector<ORBIT_element> comets = comet_table, asteroids = asteroid_table;
+    ASSERT_GT(comets.size(), k + 1);
+    comet_table.resize(k);
+    asteroid_table.resize(k);
+    ASSERT_TRUE(save_comets("first.dat"));
+    ASSERT_TRUE(save_asteroids("first-asteroids.dat"));
+    const std::string full = read_file("comet.dat"), first = read_file("first.dat");
+    const std::string asteroid_full = read_file("asteroid.dat");
+    const std::size_t record_k1 = first.size();  // where the (k+1)th comet starts
+    const std::size_t asteroid_k1 = read_file("first-asteroids.dat").size();
+    ASSERT_EQ(full.compare(15, record_k1 - 15, first, 15), 0);
+
+    const std::string oversized_name = full.substr(0, record_k1) + std::string(64, 'n') + '\0' +
+                                       "D" + '\0' + std::string(85, '\0');
+    std::string huge_count = full;
+    huge_count.replace(11, 4, "\xFF\xFF\xFF\xFF");
+    const struct {
+        const char* what;
+        bool asteroid;
+        std::string bytes;
+        std::size_t records;
+        bool whole;
+    } cases[] = {
+        {"whole", false, full, comets.size(), true},
+        {"whole, with bytes after the last record", false, full + "tail", comets.size(), true},
+        {"cut in the fixed part of a record", false, full.substr(0, record_k1 + 40), k, false},
+        {"cut in the name of a record", false, full.substr(0, record_k1 + 3), k, false},
+        {"cut between two records", false, full.substr(0, record_k1), k, false},
+        {"a name longer than its field", false, oversized_name, k, false},
+        {"a count beyond the records", false, huge_count, comets.size(), false},
+        {"cut in the count", false, full.substr(0, 13), 0, false},
+        {"another catalogue's file", false, asteroid_full, 0, false},
+        {"asteroids cut in a record", true, asteroid_full.substr(0, asteroid_k1 + 50), k, false},
+    };
+    for (const auto& c : cases) {
+        write_file("damaged.dat", c.bytes);
+        const OrbitFileRead read =
+            c.asteroid ? read_asteroid_file("damaged.dat") : read_comet_file("damaged.dat");
+        const std::vector<ORBIT_element>& all = c.asteroid ? asteroids : comets;
+        EXPECT_EQ(read.whole, c.whole) << c.what;
+        ASSERT_EQ(read.records.size(), c.records) << c.what;
+        EXPECT_EQ(names_of(read.records),
+                  names_of({all.begin(), all.begin() + static_cast<std::ptrdiff_t>(c.records)}))
+            << c.what;
+    }
+    const OrbitFileRead missing = read_comet_file("missing.dat");
+    EXPECT_FALSE(missing.whole);
+    EXPECT_TRUE(missing.records.empty());
+}
+
+// Every catalogue file is replaced only by a whole new one: a save that fails
+// at any point keeps the old file, leaves no temporary file behind and says
+// it failed, so that the window can tell the user.
+TEST_F(OrbitCatalogueTest, ASaveThatFailsKeepsTheOldFileAndSaysSo) {
+    // Small catalogues fit the stream's buffer, so that their only write to
+    // the disk is the final flush; large ones fail in the middle.
+    const auto comets = [](std::size_t n) {
+        comet_table.clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string name = "C/2020 " + std::to_string(i);
+            comet_table.push_back(make_record(name.c_str(), name.c_str()));
+        }
+    };
+    const auto asteroids = [](std::size_t n) {
+        asteroid_table.clear();
+        for (std::size_t i = 1; i <= n; ++i) {
+            asteroid_table.push_back(
+                make_record("", ("(" + std::to_string(i) + ")").c_str(), 0, asteroid_kind));
+        }
+    };
+    const auto satellites = [](std::size_t n) {
+        satellites_catalogue.clear();
+        const std::string line2 =
+            "2 25544  51.6366 171.9406 0007236  35.0669 325.0795 15.49740538474310";
+        for (std::size_t i = 1; i <= n; ++i) {
+            char line1[80];
+            std::snprintf(line1, sizeof line1,
+                          "1 25544U 98%03zuA   24270.82919909  .00030039  00000+0  53678-3 0  9998",
+                          i);
+            satellites_catalogue.push_back({"SATELLITE " + std::to_string(i), line1, line2});
+        }
+    };
+    const struct {
+        const char* file;
+        void (*fill)(std::size_t);
+        bool (*save)();
+    } catalogues[] = {
+        {"comet.dat", +comets, [] { return save_comets(); }},
+        {"asteroid.dat", +asteroids, [] { return save_asteroids(); }},
+        {"satell.txt", +satellites, save_satellites_file},
+    };
+    enum class Fault { no_temporary_file, full_disk };
+    const struct {
+        const char* what;
+        Fault fault;
+        std::size_t records;
+    } faults[] = {
+        {"the temporary file cannot be made", Fault::no_temporary_file, 3},
+        {"the disk fills at the final flush", Fault::full_disk, 3},
+        {"the disk fills in the middle", Fault::full_disk, 200},
+    };
+    for (const auto& c : catalogues) {
+        for (const auto& f : faults) {
+            SCOPED_TRACE(std::string(c.file) + ": " + f.what);
+            c.fill(2);
+            ASSERT_TRUE(c.save());
+            const std::string before = read_file(c.file);
+            c.fill(f.records);
+            const std::string temporary = std::string(c.file) + ".tmp";
+            bool saved = true;
+            if (f.fault == Fault::no_temporary_file) {
+                ASSERT_TRUE(QDir().mkdir(QString::fromStdString(temporary)));
+                saved = c.save();
+                ASSERT_TRUE(QDir().rmdir(QString::fromStdString(temporary)));
+            } else {
+                const FileSizeLimit full_disk(before.size() / 2);
+                saved = c.save();
+            }
+            EXPECT_FALSE(saved);
+            EXPECT_EQ(read_file(c.file), before);
+            EXPECT_EQ(QDir().entryList(QDir::Files).join(' ').toStdString(), c.file);
+            EXPECT_TRUE(c.save());
+            EXPECT_NE(read_file(c.file), before);
+            ASSERT_TRUE(QDir().remove(c.file));
+        }
+    }
 }
 
 TEST(ReadCstringTest, StopsAtNulEndOfStreamOrFullBuffer) {

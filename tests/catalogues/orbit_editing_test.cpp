@@ -1,5 +1,6 @@
 // The window-free steps of the comet and asteroid windows: the new-record
-// template, appending without memory, the list caption, the planetarium
+// template, inserting without memory, the places of new and edited records,
+// the digest of a table, the list caption, the planetarium
 // program's table path and the import failure texts.
 
 #include "catalogues/orbit_editing.h"
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue_fixture.h"
 #include "platform/testing/fake_foreign_settings.h"
 
 namespace {
@@ -18,6 +20,8 @@ namespace {
 using platform::testing::FakeForeignSettings;
 
 const platform::ForeignSettingsKey orinda{"Velcaro", "Orinda", "AppData"};
+
+using OrbitEditingFolderTest = CatalogueFolderTest;
 
 // An allocator that has no memory for more than limit records.
 template <typename T>
@@ -35,16 +39,93 @@ struct ScarceAllocator {
     bool operator==(const ScarceAllocator&) const = default;
 };
 
-TEST(OrbitEditingTest, AppendWithoutMemoryLeavesTheTableAsItWas) {
+ORBIT_element named(const char* designation, const char* name) {
+    ORBIT_element r = new_orbit_record(comet_kind);
+    set_record_text(r.designation, sizeof r.designation, designation);
+    set_record_text(r.name, sizeof r.name, name);
+    return r;
+}
+
+std::vector<std::string> names_of(const std::vector<ORBIT_element>& table) {
+    std::vector<std::string> names;
+    for (const auto& r : table) names.emplace_back(r.name);
+    return names;
+}
+
+TEST(OrbitEditingTest, InsertWithoutMemoryLeavesTheTableAsItWas) {
     std::vector<ORBIT_element, ScarceAllocator<ORBIT_element>> table;
     table.reserve(2);
-    ORBIT_element a = new_orbit_record(comet_kind);
-    set_record_text(a.name, sizeof a.name, "first");
-    EXPECT_TRUE(append_record(table, a));
-    EXPECT_TRUE(append_record(table, a));
-    EXPECT_FALSE(append_record(table, new_orbit_record(comet_kind)));
+    EXPECT_EQ(insert_record(table, named("B", "first"), compare_comets), 0u);
+    EXPECT_EQ(insert_record(table, named("A", "second"), compare_comets), 0u);
+    EXPECT_EQ(insert_record(table, named("C", "third"), compare_comets), std::nullopt);
     ASSERT_EQ(table.size(), 2u);
+    EXPECT_STREQ(table[0].name, "second");
     EXPECT_STREQ(table[1].name, "first");
+}
+
+// A new or edited record goes where saving would sort it, the others keeping
+// their order, and the caller learns its row: the list's selection follows it.
+TEST_F(OrbitEditingFolderTest, NewAndEditedRecordsTakeTheirPlaceInTheOrder) {
+    const std::vector<ORBIT_element> table = {named("A", "a"), named("C", "c1"), named("C", "c2"),
+                                              named("E", "e")};
+    const struct {
+        const char* what;
+        std::size_t row;  // the record edited; the table's size for a new one
+        ORBIT_element r;
+        std::size_t at;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"new, first", 4, named("", "n"), 0, {"n", "a", "c1", "c2", "e"}},
+        {"new, after its equals", 4, named("C", "c1"), 2, {"a", "c1", "c1", "c2", "e"}},
+        {"new, last", 4, named("Z", "z"), 4, {"a", "c1", "c2", "e", "z"}},
+        {"edited to the front", 3, named("", "e"), 0, {"e", "a", "c1", "c2"}},
+        {"edited to the end", 0, named("Z", "a"), 3, {"c1", "c2", "e", "a"}},
+        {"edited in place", 1, named("C", "c0"), 1, {"a", "c0", "c2", "e"}},
+        {"edited past its equals", 0, named("C", "c3"), 2, {"c1", "c2", "c3", "e"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<ORBIT_element> t = table;
+        const std::size_t at = c.row == t.size() ? *insert_record(t, c.r, compare_comets)
+                                                 : replace_record(t, c.row, c.r, compare_comets);
+        EXPECT_EQ(at, c.at) << c.what;
+        EXPECT_EQ(names_of(t), c.names) << c.what;
+        comet_table = t;
+        save_comets();
+        EXPECT_EQ(names_of(comet_table), c.names) << c.what << ": saving reordered the table";
+    }
+}
+
+// The digest tells whether a table read anew holds the records the list showed.
+TEST(OrbitEditingTest, DigestSeesEveryField) {
+    std::vector<ORBIT_element> table = {named("1", "Ceres"), named("2", "Pallas")};
+    const std::uint64_t digest = orbit_table_digest(table);
+    EXPECT_EQ(orbit_table_digest(std::vector<ORBIT_element>(table)), digest);
+    const struct {
+        const char* what;
+        void (*change)(std::vector<ORBIT_element>&);
+    } changes[] = {
+        {"order", [](auto& t) { std::swap(t[0], t[1]); }},
+        {"one record less", [](auto& t) { t.pop_back(); }},
+        {"name", [](auto& t) { set_record_text(t[1].name, sizeof t[1].name, "Pallas "); }},
+        {"text moved between fields",
+         [](auto& t) {
+             set_record_text(t[0].designation, sizeof t[0].designation, "1C");
+             set_record_text(t[0].name, sizeof t[0].name, "eres");
+         }},
+        {"number", [](auto& t) { t[0].number = 1; }},
+        {"elements", [](auto& t) { t[1].eccentricity = 0.5; }},
+        {"epoch", [](auto& t) { t[1].epoch += 1e-6; }},
+        {"magnitude", [](auto& t) { t[0].magnitude_g = 0.15f; }},
+        {"kind", [](auto& t) { t[0].kind = asteroid_kind; }},
+        {"osculation epoch", [](auto& t) { t[0].osculation_epoch = 2460000.5; }},
+        {"spare", [](auto& t) { t[0].spare = 1.0; }},
+        {"flag", [](auto& t) { t[0].flag = true; }},
+    };
+    for (const auto& c : changes) {
+        std::vector<ORBIT_element> changed = table;
+        c.change(changed);
+        EXPECT_NE(orbit_table_digest(changed), digest) << c.what;
+    }
 }
 
 TEST(OrbitEditingTest, NewRecordTemplate) {

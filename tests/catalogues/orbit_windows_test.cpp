@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -21,6 +25,7 @@
 #include "catalogues/asteroid_orbit.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/comet_orbit.h"
+#include "catalogues/mpc_import.h"
 #include "catalogues/orbit_editing.h"
 #include "platform/testing/fake_foreign_settings.h"
 #include "platform/testing/scripted_dialogs.h"
@@ -123,6 +128,35 @@ class OrbitWindowsTest : public CatalogueFolderTest {
             all.push_back(list->model()->index(row, 0).data().toString().toStdString());
         }
         return all;
+    }
+    static std::vector<std::string> selected_captions(const QTableView* list) {
+        QModelIndexList rows = list->selectionModel()->selectedRows();
+        std::sort(rows.begin(), rows.end());
+        std::vector<std::string> all;
+        for (const QModelIndex& row : rows) all.push_back(row.data().toString().toStdString());
+        return all;
+    }
+    // Makes the dialog the active window, as a window manager does with a
+    // dialog just shown: the keyboard goes to its focus box.
+    static void activate(QDialog* dialog) {
+        dialog->activateWindow();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), dialog);
+    }
+    // Whether the list on the screen shows what it holds now: a list that is
+    // not told of a change goes on showing the old texts.
+    static bool screen_is_current(QTableView* list) {
+        QCoreApplication::processEvents();
+        QWidget* viewport = list->viewport();
+        const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+        const QImage shown = viewport->window()
+                                 ->windowHandle()
+                                 ->screen()
+                                 ->grabWindow(viewport->window()->winId(), at.x(), at.y(),
+                                              viewport->width(), viewport->height())
+                                 .toImage();
+        return !shown.isNull() &&
+               shown == viewport->grab().toImage().convertToFormat(shown.format());
     }
 
     ScriptedDialogs dialogs;
@@ -545,6 +579,400 @@ TEST_F(OrbitWindowsTest, OrindaImport) {
     asteroids->Button4->click();
     EXPECT_EQ(captions(asteroids->ListView1),
               (std::vector<std::string>{"1   Ceres", "2   Pallas"}));
+}
+
+// Modify and Add reorder the table; the highlight stays on the records the
+// user chose, so that a Delete removes those and no others.
+TEST_F(OrbitWindowsTest, TheSelectionFollowsTheRecordsThroughEveryChange) {
+    QTableView* list = asteroids->ListView1;
+    show_asteroids({record("1", "Ceres"), record("2", "Pallas"), record("3", "Juno"),
+                    record("4", "Vesta"), record("5", "Astraea"), record("6", "Hebe")});
+    select_rows(list, {2, 4});
+    ASSERT_TRUE(screen_is_current(list));
+    // Juno loses its number: it moves to the end, and is shown so at once.
+    when_shown(asteroid.get(), [&] {
+        asteroid->Edit11->setText("");
+        asteroid->Button1->click();
+    });
+    asteroids->Button2->click();
+    EXPECT_EQ(captions(list), (std::vector<std::string>{"1   Ceres", "2   Pallas", "4   Vesta",
+                                                        "5   Astraea", "6   Hebe", "...   Juno"}));
+    EXPECT_EQ(selected_captions(list), (std::vector<std::string>{"5   Astraea", "...   Juno"}));
+    EXPECT_TRUE(screen_is_current(list));
+    // A new record before all others.
+    when_shown(asteroid.get(), [&] {
+        asteroid->Edit11->setText("1");
+        asteroid->Edit1->setText("1 Ceres (new elements)");
+        asteroid->Button1->click();
+    });
+    asteroids->Button1->click();
+    EXPECT_EQ(selected_captions(list), (std::vector<std::string>{"5   Astraea", "...   Juno"}));
+    // The activation after the dialog reads the file again: the same records.
+    asteroids->FormActivate();
+    EXPECT_EQ(selected_captions(list), (std::vector<std::string>{"5   Astraea", "...   Juno"}));
+    EXPECT_TRUE(screen_is_current(list));
+    dialogs.answer(MessageAnswer::Yes);
+    asteroids->Button3->click();
+    EXPECT_EQ(captions(list), (std::vector<std::string>{"1   1 Ceres (new elements)", "1   Ceres",
+                                                        "2   Pallas", "4   Vesta", "6   Hebe"}));
+    EXPECT_TRUE(selected_captions(list).empty());
+
+    // The comet list, one row at a time: a renamed comet takes its place by
+    // name among the comets without designation.
+    QTableView* comet_list = comets->ListView1;
+    show_comets({record("", "Borrelly"), record("", "Encke"), record("", "Halley")});
+    select_rows(comet_list, {1});
+    ASSERT_TRUE(screen_is_current(comet_list));
+    when_shown(comet.get(), [&] {
+        comet->Edit1->setText("Wirtanen");
+        comet->Button1->click();
+    });
+    comets->Button2->click();
+    EXPECT_EQ(captions(comet_list), (std::vector<std::string>{"Borrelly", "Halley", "Wirtanen"}));
+    EXPECT_EQ(selected_captions(comet_list), std::vector<std::string>{"Wirtanen"});
+    EXPECT_TRUE(screen_is_current(comet_list));
+    // Renamed in place: the row count and the row stay, the text changes.
+    when_shown(comet.get(), [&] {
+        comet->Edit1->setText("Wirtanen 46P");
+        comet->Button1->click();
+    });
+    comets->Button2->click();
+    EXPECT_EQ(selected_captions(comet_list), std::vector<std::string>{"Wirtanen 46P"});
+    EXPECT_TRUE(screen_is_current(comet_list));
+    when_shown(comet.get(), [&] {
+        comet->Edit1->setText("Arend");
+        comet->Button1->click();
+    });
+    comets->Button1->click();
+    EXPECT_EQ(selected_captions(comet_list), std::vector<std::string>{"Wirtanen 46P"});
+    dialogs.answer(MessageAnswer::Yes);
+    comets->Button3->click();
+    EXPECT_EQ(captions(comet_list), (std::vector<std::string>{"Arend", "Borrelly", "Halley"}));
+}
+
+// Whatever had the focus when a dialog last closed, the next Add or Modify
+// starts in the name with its text selected: typing goes there, and Enter
+// stores what was typed.
+TEST_F(OrbitWindowsTest, EveryAddAndModifyStartsInTheName) {
+    const struct {
+        const char* what;
+        OrbitCatalogueWindow* window;
+        QPushButton* add;
+        QPushButton* modify;
+        QTableView* list;
+        OrbitEditDialog* dialog;
+        QLineEdit* name;
+        QPushButton* ok;
+        QPushButton* cancel;
+        const std::vector<ORBIT_element>& table;
+    } windows[] = {
+        {"comets", comets.get(), comets->Button1, comets->Button2, comets->ListView1, comet.get(),
+         comet->Edit1, comet->Button1, comet->Button2, comet_table},
+        {"asteroids", asteroids.get(), asteroids->Button1, asteroids->Button2, asteroids->ListView1,
+         asteroid.get(), asteroid->Edit1, asteroid->Button1, asteroid->Button2, asteroid_table},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.what);
+        w.window->show();
+        // The first Add is closed with a click on OK, which takes the focus.
+        when_shown(w.dialog, [&] {
+            activate(w.dialog);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            QTest::keyClicks(QApplication::focusWidget(), "First");
+            QTest::mouseClick(w.ok, Qt::LeftButton);
+        });
+        w.add->click();
+        when_shown(w.dialog, [&] {
+            activate(w.dialog);
+            EXPECT_EQ(QApplication::focusWidget(), w.name);
+            QTest::keyClicks(QApplication::focusWidget(), "Second");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        w.add->click();
+        ASSERT_EQ(names(w.table), (std::vector<std::string>{"First", "Second"}));
+
+        // A Modify left from another box with Cancel.
+        select_rows(w.list, {1});
+        when_shown(w.dialog, [&] {
+            activate(w.dialog);
+            for (int i = 0; i < 4; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_NE(QApplication::focusWidget(), w.name);
+            QTest::mouseClick(w.cancel, Qt::LeftButton);
+        });
+        w.modify->click();
+        when_shown(w.dialog, [&] {
+            activate(w.dialog);
+            EXPECT_EQ(QApplication::focusWidget(), w.name);
+            EXPECT_EQ(w.name->selectedText(), "Second");
+            QTest::keyClicks(QApplication::focusWidget(), "Third");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        w.modify->click();
+        EXPECT_EQ(names(w.table), (std::vector<std::string>{"First", "Third"}));
+    }
+}
+
+// A catalogue file that cannot be read whole is said, with its name and the
+// number of records read; those are shown, and the file is written over only
+// after the user said Yes. No leaves it and closes the window.
+TEST_F(OrbitWindowsTest, ADamagedCatalogueIsKeptUntilTheUserSays) {
+    constexpr std::size_t k = 12;
+    const struct {
+        const char* file;
+        const char* what;
+        OrbitCatalogueWindow* window;
+        QTableView* list;
+        std::int32_t (*import)(const char*, long*);
+        bool (*save)(const char*);
+        std::vector<ORBIT_element>& table;
+        std::string mpc_file;
+        QDialog* dialog;
+        QPushButton* ok;
+    } cases[] = {
+        {"comet.dat", "comets", comets.get(), comets->ListView1, import_mpc_comets, save_comets,
+         comet_table, test_data_path("catalogues/CometEls.trimmed.txt"), comet.get(),
+         comet->Button1},
+        {"asteroid.dat", "asteroids", asteroids.get(), asteroids->ListView1, import_mpc_asteroids,
+         save_asteroids, asteroid_table, test_data_path("catalogues/NEA.trimmed.txt"),
+         asteroid.get(), asteroid->Button1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // A real catalogue cut in the middle of its (k+1)th record.
+        ASSERT_EQ(c.import(c.mpc_file.c_str(), nullptr), 0);
+        const std::string whole = read_file(c.file);
+        c.table.resize(k);
+        ASSERT_TRUE(c.save("first.dat"));
+        const std::vector<std::string> first_k = [&] {
+            std::vector<std::string> shown;
+            for (const auto& r : c.table) {
+                shown.push_back(c.window == comets.get() ? comet_row_caption(r)
+                                                         : asteroid_row_caption(r));
+            }
+            return shown;
+        }();
+        const std::string cut = whole.substr(0, read_file("first.dat").size() + 40);
+        write_file(c.file, cut);
+        c.table.clear();
+
+        const std::size_t first = dialogs.boxes().size();
+        dialogs.answer(MessageAnswer::No);
+        c.window->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.boxes().size(), first + 1);
+        EXPECT_EQ(dialogs.boxes()[first].text,
+                  std::string(c.file) + " cannot be read whole; " + c.what +
+                      " read from it: 12.\nYes: go on with these; the next change overwrites "
+                      "the file.\nNo: leave the file as it is and close the window.");
+        EXPECT_EQ(dialogs.boxes()[first].caption, "Warning");
+        EXPECT_EQ(dialogs.boxes()[first].buttons, MessageButtons::YesNo);
+        EXPECT_FALSE(c.window->isVisible());
+        EXPECT_EQ(read_file(c.file), cut);
+
+        dialogs.answer(MessageAnswer::Yes);
+        c.window->show();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(c.window->isVisible());
+        EXPECT_EQ(captions(c.list), first_k);
+        // The activations that follow find the same file: no second question.
+        c.window->FormActivate();
+        EXPECT_EQ(dialogs.boxes().size(), first + 2);
+        EXPECT_EQ(read_file(c.file), cut);
+        // The first change saves what the list shows.
+        when_shown(c.dialog, [&] { c.ok->click(); });
+        c.window->Button1Click();
+        c.table.clear();
+        ASSERT_TRUE(c.window == comets.get() ? load_comets() == 0 : load_asteroids() == 0);
+        EXPECT_EQ(c.table.size(), k + 1);
+        c.window->hide();
+    }
+}
+
+// A change that cannot be saved is said, naming the file; the list then shows
+// what the file holds (the change is lost), with the same records selected.
+TEST_F(OrbitWindowsTest, ASaveThatFailsIsSaidAndTheListShowsTheFile) {
+    const std::vector<ORBIT_element> three = {record("0001P", "1P/Halley"),
+                                              record("0002P", "2P/Encke"),
+                                              record("0029P", "29P/Schwassmann-Wachmann")};
+    const std::string mpc_file = test_data_path("catalogues/CometEls.trimmed.txt");
+    // Each change answers its own questions, then the box of the failure.
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } changes[] = {
+        {"Add",
+         [&] {
+             when_shown(comet.get(), [&] {
+                 comet->Edit1->setText("New");
+                 comet->Button1->click();
+             });
+             dialogs.answer(MessageAnswer::Ok);
+             comets->Button1->click();
+         }},
+        {"Modify",
+         [&] {
+             when_shown(comet.get(), [&] {
+                 comet->Edit1->setText("Renamed");
+                 comet->Button1->click();
+             });
+             dialogs.answer(MessageAnswer::Ok);
+             comets->Button2->click();
+         }},
+        {"Delete",
+         [&] {
+             dialogs.answer(MessageAnswer::Yes);
+             dialogs.answer(MessageAnswer::Ok);
+             comets->Button3->click();
+         }},
+        {"MPC import",
+         [&] {
+             dialogs.choose_file(mpc_file);
+             dialogs.answer(MessageAnswer::Ok);
+             comets->Button5->click();
+         }},
+    };
+    enum class Fault { full_disk, no_temporary_file };
+    for (const Fault fault : {Fault::full_disk, Fault::no_temporary_file}) {
+        for (const auto& c : changes) {
+            SCOPED_TRACE(std::string(c.what) +
+                         (fault == Fault::full_disk ? ", full disk" : ", no temporary file"));
+            show_comets(three);
+            select_rows(comets->ListView1, {1});
+            const std::string before = read_file("comet.dat");
+            const std::size_t boxes = dialogs.boxes().size();
+            if (fault == Fault::full_disk) {
+                const FileSizeLimit full_disk(10);
+                c.change();
+            } else {
+                ASSERT_TRUE(QDir().mkdir("comet.dat.tmp"));
+                c.change();
+                ASSERT_TRUE(QDir().rmdir("comet.dat.tmp"));
+            }
+            ASSERT_GT(dialogs.boxes().size(), boxes);
+            EXPECT_EQ(dialogs.boxes().back().text,
+                      "Can't save comet.dat: the file keeps its former content.");
+            EXPECT_EQ(dialogs.boxes().back().caption, "Error");
+            EXPECT_EQ(dialogs.boxes().back().buttons, MessageButtons::Ok);
+            EXPECT_EQ(read_file("comet.dat"), before);
+            EXPECT_EQ(
+                captions(comets->ListView1),
+                (std::vector<std::string>{"1P/Halley", "2P/Encke", "29P/Schwassmann-Wachmann"}));
+            EXPECT_EQ(selected_captions(comets->ListView1), std::vector<std::string>{"2P/Encke"});
+            EXPECT_EQ(QDir()
+                          .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                          .join(' ')
+                          .toStdString(),
+                      "comet.dat");
+        }
+    }
+
+    // The first record of a catalogue without file: the list stays empty.
+    ASSERT_TRUE(QDir().remove("comet.dat"));
+    comets->hide();
+    comets->show();
+    {
+        const FileSizeLimit full_disk(10);
+        changes[0].change();
+    }
+    EXPECT_EQ(dialogs.boxes().back().text,
+              "Can't save comet.dat: the file keeps its former content.");
+    EXPECT_TRUE(captions(comets->ListView1).empty());
+    EXPECT_FALSE(QFile::exists("comet.dat"));
+
+    // The asteroid window says it of its own file.
+    show_asteroids({record("1", "Ceres")});
+    dialogs.answer(MessageAnswer::Ok);
+    when_shown(asteroid.get(), [&] { asteroid->Button1->click(); });
+    {
+        const FileSizeLimit full_disk(10);
+        asteroids->Button1->click();
+    }
+    EXPECT_EQ(dialogs.boxes().back().text,
+              "Can't save asteroid.dat: the file keeps its former content.");
+    EXPECT_EQ(captions(asteroids->ListView1), std::vector<std::string>{"1   Ceres"});
+}
+
+// Names are Latin-1 in the files, as on the controller: a name with accents
+// goes through the dialog, the file and back unchanged, one byte a letter; a
+// character beyond Latin-1 is refused with a word rather than stored as "?".
+TEST_F(OrbitWindowsTest, NamesAreLatin1FromTheBoxToTheFileAndBack) {
+    show_comets({});
+    when_shown(comet.get(), [&] {
+        comet->Edit1->setText(QString::fromUtf8("\u00C9milie"));
+        comet->Button1->click();
+    });
+    comets->Button1->click();
+    const std::string bytes = read_file("comet.dat");
+    // Tag, count, then the name's six bytes and its NUL.
+    EXPECT_EQ(bytes.substr(15, 7), std::string("\xC9milie\0", 7));
+    EXPECT_EQ(bytes.size(), 15u + 6 + 1 + 1 + 85);
+
+    comet_table.clear();
+    comets->hide();
+    comets->show();
+    EXPECT_EQ(captions(comets->ListView1), std::vector<std::string>{"\u00C9milie"});
+    select_rows(comets->ListView1, {0});
+    when_shown(comet.get(), [&] {
+        EXPECT_EQ(comet->Edit1->text(), QString::fromUtf8("\u00C9milie"));
+        comet->Button2->click();
+    });
+    comets->Button2->click();
+
+    const struct {
+        QDialog* dialog;
+        QLineEdit* box;
+        QPushButton* ok;
+        QPushButton* add;
+    } boxes[] = {
+        {comet.get(), comet->Edit1, comet->Button1, comets->Button1},
+        {asteroid.get(), asteroid->Edit1, asteroid->Button1, asteroids->Button1},
+        {asteroid.get(), asteroid->Edit11, asteroid->Button1, asteroids->Button1},
+    };
+    asteroids->show();
+    for (const auto& b : boxes) {
+        const std::size_t shown = dialogs.boxes().size();
+        when_shown(b.dialog, [&] {
+            b.box->setText(QString::fromUtf8("\u03A9mega"));
+            dialogs.answer(MessageAnswer::Ok);
+            b.ok->click();
+            EXPECT_TRUE(b.dialog->isVisible());
+            EXPECT_EQ(b.dialog->focusWidget(), b.box);
+            b.box->setText("Omega");
+            b.ok->click();
+        });
+        b.add->click();
+        ASSERT_EQ(dialogs.boxes().size(), shown + 1);
+        EXPECT_EQ(dialogs.boxes().back().text,
+                  "Only Latin-1 characters can be stored: please replace the others.");
+        EXPECT_EQ(dialogs.boxes().back().caption, "Error");
+    }
+    EXPECT_EQ(names(comet_table), (std::vector<std::string>{"Omega", "\xC9milie"}));
+    ASSERT_EQ(asteroid_table.size(), 2u);
+    EXPECT_STREQ(asteroid_table[0].designation, "Omega");
+}
+
+// Opening a window reads its catalogue file once: the showing reads it, and
+// the activation that comes with the showing finds nothing new to read.
+TEST_F(OrbitWindowsTest, OpeningAWindowReadsItsFileOnce) {
+    const struct {
+        const char* file;
+        OrbitCatalogueWindow* window;
+    } windows[] = {{"comet.dat", comets.get()}, {"asteroid.dat", asteroids.get()}};
+    ASSERT_TRUE(save_comets());
+    ASSERT_TRUE(save_asteroids());
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.file);
+        FileOpenCounter counter(w.file);
+        ASSERT_TRUE(counter.watching());
+        w.window->show();
+        QTest::qWait(20);
+        EXPECT_TRUE(w.window->isActiveWindow());
+        EXPECT_EQ(counter.openings(), 1);
+        // A later activation (after a dialog, say) reads it again.
+        w.window->FormActivate();
+        EXPECT_EQ(counter.openings(), 1);
+        w.window->hide();
+    }
 }
 
 }  // namespace

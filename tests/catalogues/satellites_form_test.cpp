@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QHeaderView>
 #include <QTest>
 
@@ -142,10 +143,23 @@ TEST_F(SatellitesWindowTest, WithoutSatellTxtTheListIsEmptyAndNothingIsSaid) {
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(dialogs.boxes().empty());
     EXPECT_FALSE(QFile::exists("satell.txt"));
-    // A malformed "satell.txt" gives an empty list too, and no message.
-    open(read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt")));
+    // An empty one is an empty catalogue.
+    open("");
     EXPECT_TRUE(rows().empty());
     EXPECT_TRUE(dialogs.boxes().empty());
+    // A malformed one gives an empty list too, but says so, and is left as
+    // it is when the user says No.
+    const std::string page =
+        read_file(test_data_path("catalogues/celestrak-bad-download-http503.txt"));
+    dialogs.answer(MessageAnswer::No);
+    open(page);
+    EXPECT_TRUE(rows().empty());
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].text.substr(0, 61),
+              "satell.txt cannot be read whole; satellites read from it: 0.\n");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(read_file("satell.txt"), page);
 }
 
 TEST_F(SatellitesWindowTest, RowsShowTrimmedNamesNumbersAndDesignators) {
@@ -185,6 +199,7 @@ TEST_F(SatellitesWindowTest, ColumnClicksSortAndTheOrderSurvivesAReopen) {
 }
 
 TEST_F(SatellitesWindowTest, DeletionsSaveAtOnceAndClearTheSelection) {
+    // Taking every satellite is asked first (answered Yes here).
     const struct {
         const char* name;
         bool delete_selected;
@@ -202,11 +217,13 @@ TEST_F(SatellitesWindowTest, DeletionsSaveAtOnceAndClearTheSelection) {
         SCOPED_TRACE(c.name);
         open(satell_txt(three));
         select_rows(c.selected);
+        const std::size_t boxes = dialogs.boxes().size();
+        if (c.left.empty()) dialogs.answer(MessageAnswer::Yes);
         (c.delete_selected ? window->Button3 : window->Button5)->click();
         EXPECT_EQ(read_file("satell.txt"), satell_txt(c.left));
         EXPECT_EQ(rows().size(), c.left.size());
         EXPECT_FALSE(window->ListView1->selectionModel()->hasSelection());
-        EXPECT_TRUE(dialogs.boxes().empty());
+        EXPECT_EQ(dialogs.boxes().size(), boxes + (c.left.empty() ? 1 : 0));
         // The list after reopening is the one the deletion left.
         const auto after = rows();
         open();
@@ -311,6 +328,164 @@ TEST_F(SatellitesWindowTest, AMissingFileOrACancelledDialogChangesNothing) {
     EXPECT_EQ(dialogs.boxes().size(), 1u);
     EXPECT_EQ(rows(), before);
     EXPECT_EQ(read_file("satell.txt"), satell_txt(three));
+}
+
+// Deleting every satellite asks first: "Delete not selected" with nothing
+// selected would otherwise empty "satell.txt" without a word.
+TEST_F(SatellitesWindowTest, DeletingEverySatelliteAsksFirst) {
+    for (const MessageAnswer answer : {MessageAnswer::No, MessageAnswer::Yes}) {
+        open(satell_txt(three));
+        const std::size_t boxes = dialogs.boxes().size();
+        dialogs.answer(answer);
+        window->Button5->click();
+        ASSERT_EQ(dialogs.boxes().size(), boxes + 1);
+        EXPECT_EQ(dialogs.boxes().back().text, "Delete all satellites?");
+        EXPECT_EQ(dialogs.boxes().back().caption, "Warning");
+        EXPECT_EQ(dialogs.boxes().back().buttons, MessageButtons::YesNo);
+        const bool kept = answer == MessageAnswer::No;
+        EXPECT_EQ(read_file("satell.txt"), kept ? satell_txt(three) : "");
+        EXPECT_EQ(rows().size(), kept ? 3u : 0u);
+    }
+    // An empty catalogue has nothing to lose: nothing is asked.
+    window->Button5->click();
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
+}
+
+// A column click, an import and the reading of the file at every activation
+// keep the same satellites selected, wherever their rows go.
+TEST_F(SatellitesWindowTest, TheSelectionFollowsTheSatellites) {
+    open(satell_txt(three));
+    select_rows({1});  // alpha
+    const auto selected_names = [&] {
+        std::vector<std::string> names;
+        const auto shown = rows();
+        for (const QModelIndex& row : window->ListView1->selectionModel()->selectedRows()) {
+            names.push_back(shown[static_cast<std::size_t>(row.row())].name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    click_column(2);
+    EXPECT_EQ(column(0), (std::vector<std::string>{"beta", "Gamma", "alpha"}));
+    EXPECT_EQ(selected_names(), std::vector<std::string>{"alpha"});
+    dialogs.choose_file(test_data_path("catalogues/stations.txt"));
+    window->Button1->click();
+    ASSERT_EQ(rows().size(), 26u);
+    EXPECT_EQ(selected_names(), std::vector<std::string>{"alpha"});
+    window->FormActivate();
+    EXPECT_EQ(selected_names(), std::vector<std::string>{"alpha"});
+    // "Delete not selected" then keeps exactly the chosen satellite.
+    window->Button5->click();
+    EXPECT_EQ(column(0), std::vector<std::string>{"alpha"});
+}
+
+// "satell.txt" that cannot be read whole is said, with the number of sets
+// read; those are shown, and the file is written over only after a Yes.
+TEST_F(SatellitesWindowTest, ADamagedSatellTxtIsKeptUntilTheUserSays) {
+    const std::string stations = read_file(test_data_path("catalogues/stations.txt"));
+    // The real file cut inside the line 2 of its eleventh set.
+    std::size_t at = 0;
+    for (int line = 0; line < 3 * 10 + 2; ++line) at = stations.find('\n', at) + 1;
+    const std::string cut = stations.substr(0, at + 30);
+
+    dialogs.answer(MessageAnswer::No);
+    open(cut);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].text,
+              "satell.txt cannot be read whole; satellites read from it: 10.\nYes: go on with "
+              "these; the next change overwrites the file.\nNo: leave the file as it is and "
+              "close the window.");
+    EXPECT_EQ(dialogs.boxes()[0].caption, "Warning");
+    EXPECT_EQ(dialogs.boxes()[0].buttons, MessageButtons::YesNo);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(read_file("satell.txt"), cut);
+
+    dialogs.answer(MessageAnswer::Yes);
+    open();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(rows().size(), 10u);
+    window->FormActivate();
+    EXPECT_EQ(dialogs.boxes().size(), 2u);
+    EXPECT_EQ(read_file("satell.txt"), cut);
+    // The first change saves what the list shows.
+    select_rows({0});
+    window->Button3->click();
+    EXPECT_EQ(rows().size(), 9u);
+    const std::string saved = read_file("satell.txt");
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 27);
+}
+
+// A change that cannot be saved is said, naming the file; the list then shows
+// what "satell.txt" holds, with the same satellites selected.
+TEST_F(SatellitesWindowTest, ASaveThatFailsIsSaidAndTheListShowsTheFile) {
+    const struct {
+        const char* what;
+        QPushButton* TSatellitesOrbits::*button;
+        bool choose_file;
+    } changes[] = {
+        {"Add from file...", &TSatellitesOrbits::Button1, true},
+        {"Load from file...", &TSatellitesOrbits::Button4, true},
+        {"Delete selected", &TSatellitesOrbits::Button3, false},
+        {"Delete not selected", &TSatellitesOrbits::Button5, false},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        open(satell_txt(three));
+        select_rows({1});
+        const auto before = rows();
+        if (c.choose_file) dialogs.choose_file(test_data_path("catalogues/stations.txt"));
+        dialogs.answer(MessageAnswer::Ok);
+        {
+            const FileSizeLimit full_disk(10);
+            (window.get()->*c.button)->click();
+        }
+        ASSERT_FALSE(dialogs.boxes().empty());
+        EXPECT_EQ(dialogs.boxes().back().text,
+                  "Can't save satell.txt: the file keeps its former content.");
+        EXPECT_EQ(dialogs.boxes().back().caption, "Error");
+        EXPECT_EQ(read_file("satell.txt"), satell_txt(three));
+        EXPECT_EQ(rows(), before);
+        const QModelIndexList selected = window->ListView1->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1);
+        EXPECT_EQ(selected[0].row(), 1);
+        EXPECT_EQ(QDir().entryList(QDir::Files).join(' ').toStdString(), "satell.txt");
+    }
+}
+
+// "Update from file..." with an older file leaves the newer sets; satellites
+// that share a designator are all kept and shown.
+TEST_F(SatellitesWindowTest, FileButtonsKeepEverySatelliteAndTheNewestSet) {
+    const std::string stations = read_file(test_data_path("catalogues/stations.txt"));
+    open(stations);
+    dialogs.choose_file(test_data_path("catalogues/stations.txt.2013"));
+    window->Button2->click();
+    EXPECT_TRUE(dialogs.boxes().empty());
+    EXPECT_NE(
+        read_file("satell.txt")
+            .find("1 25544U 98067A   24270.82919909  .00030039  00000+0  53678-3 0  9998\r\n"),
+        std::string::npos);
+    EXPECT_EQ(read_file("satell.txt").find("13084.31616830"), std::string::npos);
+
+    dialogs.choose_file(test_data_path("catalogues/tle-2line-analyst-58002B.trimmed.txt"));
+    window->Button4->click();
+    const auto ids = column(2);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "1958-002B"), 4);
+    EXPECT_EQ(column(1).size(), 6u);
+}
+
+// Opening the window reads "satell.txt" once, not again at the activation
+// that comes with the showing.
+TEST_F(SatellitesWindowTest, OpeningTheWindowReadsSatellTxtOnce) {
+    write_file("satell.txt", satell_txt(three));
+    FileOpenCounter counter("satell.txt");
+    ASSERT_TRUE(counter.watching());
+    open();
+    QTest::qWait(20);
+    EXPECT_TRUE(window->isActiveWindow());
+    EXPECT_EQ(counter.openings(), 1);
+    EXPECT_EQ(rows().size(), 3u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <algorithm>
 #include <random>
 #include <string>
@@ -31,6 +33,14 @@ std::string lf(const std::vector<std::string>& lines) {
     std::string text;
     for (const auto& l : lines) text += l + "\n";
     return text;
+}
+
+// The first n lines of a file, with their line ends.
+std::string lines_of(const std::string& path, std::size_t n) {
+    const std::string text = CatalogueFolderTest::read_file(path);
+    std::size_t at = 0;
+    for (std::size_t line = 0; line < n; ++line) at = text.find('\n', at) + 1;
+    return text.substr(0, at);
 }
 
 std::vector<std::string> designators() {
@@ -176,6 +186,128 @@ TEST_F(SatellitesTest, SetsWithBlankDesignatorColumnsAreToldApartByNumber) {
     EXPECT_EQ(satellites_catalogue[2].line2, newer);
 }
 
+// Two sets are one satellite only when both the designator and the catalogue
+// number agree: analyst objects share placeholder designators.
+TEST_F(SatellitesTest, SatellitesSharingADesignatorStayApart) {
+    const std::string analysts = test_data_path("catalogues/tle-2line-analyst-58002B.trimmed.txt");
+    ASSERT_EQ(load(analysts), tle_import_done);
+    std::vector<std::string> numbers;
+    for (const auto& e : satellites_catalogue) numbers.push_back(tle_catalog_number(e));
+    EXPECT_EQ(numbers,
+              (std::vector<std::string>{"80000", "80001", "80002", "80003", "45605", "45604"}));
+    EXPECT_EQ(designators(), (std::vector<std::string>{"1958-002B", "1958-002B", "1958-002B",
+                                                       "1958-002B", "2020-011D", "2020-028C"}));
+    expect_catalogue_invariant();
+    // Added again, every satellite finds itself: nothing doubles.
+    ASSERT_EQ(import_tle_file(analysts, false, false), tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 6u);
+    // "satell.txt" keeps them all, and reads back the same.
+    ASSERT_TRUE(save_satellites_file());
+    ASSERT_EQ(load("satell.txt"), tle_import_done);
+    EXPECT_EQ(satellites_catalogue.size(), 6u);
+
+    // Numbers are compared by value: a zero-padded number is the same
+    // satellite, and 9 comes before 10.
+    write_file("padded.txt", lf({"nine", line1_with("20001A  ", "    9"), iss2, "ten",
+                                 line1_with("20001A  ", "   10"), iss2, "nine again",
+                                 line1_with("20001A  ", "00009"), iss2}));
+    ASSERT_EQ(load("padded.txt"), tle_import_done);
+    ASSERT_EQ(satellites_catalogue.size(), 2u);
+    EXPECT_EQ(satellites_catalogue[0].name, "nine again");
+    EXPECT_EQ(satellites_catalogue[1].name, "ten");
+}
+
+// A set replaces the one held for its satellite only when its epoch (line 1,
+// columns 19-32) is not older; within one file, too, the newest set counts.
+TEST_F(SatellitesTest, AnOlderSetNeverReplacesANewerOne) {
+    const std::string stations_2024 = test_data_path("catalogues/stations.txt");
+    const std::string stations_2013 = test_data_path("catalogues/stations.txt.2013");
+    const std::string iss_2013 =
+        "1 25544U 98067A   13084.31616830  .00008798  00000-0  14976-3 0  4755";
+    const std::string epoch_1999 = line1_with("98067A  ").replace(18, 14, "99001.00000000");
+    const std::string epoch_2056 = line1_with("98067A  ").replace(18, 14, "56001.00000000");
+    write_file("newer-first.txt", lf({"new", iss1, iss2, "old", iss_2013, iss2}));
+    write_file("older-first.txt", lf({"old", iss_2013, iss2, "new", iss1, iss2}));
+    write_file("centuries.txt", lf({"2056", epoch_2056, iss2, "1999", epoch_1999, iss2}));
+    const struct {
+        const char* what;
+        std::string held;  // loaded first, when given
+        std::string file;
+        bool clear, update_only;
+        std::string iss_line1;
+    } cases[] = {
+        {"update with an older file", stations_2024, stations_2013, false, true, iss1},
+        {"add an older file", stations_2024, stations_2013, false, false, iss1},
+        {"update with a newer file", stations_2013, stations_2024, false, true, iss1},
+        {"newer set first in one file", "", "newer-first.txt", true, false, iss1},
+        {"older set first in one file", "", "older-first.txt", true, false, iss1},
+        {"2056 is newer than 1999", "", "centuries.txt", true, false, epoch_2056},
+    };
+    for (const auto& c : cases) {
+        if (!c.held.empty()) {
+            ASSERT_EQ(load(c.held), tle_import_done) << c.what;
+        }
+        ASSERT_EQ(import_tle_file(c.file, c.clear, c.update_only), tle_import_done) << c.what;
+        const auto ids = designators();
+        const auto iss = std::find(ids.begin(), ids.end(), "1998-067A");
+        ASSERT_NE(iss, ids.end()) << c.what;
+        EXPECT_EQ(satellites_catalogue[static_cast<std::size_t>(iss - ids.begin())].line1,
+                  c.iss_line1)
+            << c.what;
+        expect_catalogue_invariant();
+    }
+    // The 2013 file's station that the 2024 one lacks still comes in by Add.
+    ASSERT_EQ(load(stations_2024), tle_import_done);
+    ASSERT_EQ(import_tle_file(stations_2013, false, false), tle_import_done);
+    EXPECT_GT(satellites_catalogue.size(), 23u);
+}
+
+// "satell.txt" that cannot be read whole still gives the sets before the
+// damage, and says it was not whole; a missing or empty file is an empty
+// catalogue, read whole.
+TEST_F(SatellitesTest, LoadingSatellTxtKeepsTheSetsBeforeTheDamage) {
+    ASSERT_EQ(load(test_data_path("catalogues/stations.txt")), tle_import_done);
+    ASSERT_TRUE(save_satellites_file());
+    const std::string whole = read_file("satell.txt");
+    const auto first_lines = [&](std::size_t n) {
+        std::size_t at = 0;
+        for (std::size_t line = 0; line < n; ++line) at = whole.find('\n', at) + 1;
+        return whole.substr(0, at);
+    };
+    const auto first_sets = [&](std::size_t n) { return first_lines(3 * n); };
+    std::string digit_at_63 = line1_with("20001A  ");
+    digit_at_63[63] = '7';
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::size_t sets;
+        bool whole;
+    } cases[] = {
+        {"whole", whole, 23, true},
+        {"empty", "", 0, true},
+        {"cut inside line 2", first_lines(3 * 5 + 2) + iss2.substr(0, 40), 5, false},
+        {"cut after a line 1", first_lines(3 * 6 + 2), 6, false},
+        {"a malformed set in the middle",
+         first_sets(4) + "X\r\n" + digit_at_63 + "\r\n" + iss2 + "\r\n" +
+             whole.substr(first_sets(4).size()),
+         4, false},
+    };
+    for (const auto& c : cases) {
+        write_file("satell.txt", c.bytes);
+        satellites_catalogue = {TLE_element{"old", iss1, iss2}};
+        EXPECT_EQ(load_satellites_file(), c.whole) << c.what;
+        EXPECT_EQ(satellites_catalogue.size(), c.sets) << c.what;
+        EXPECT_EQ(satellites_index.size(), c.sets) << c.what;
+        expect_catalogue_invariant();
+    }
+    ASSERT_TRUE(QDir().remove("satell.txt"));
+    EXPECT_TRUE(load_satellites_file());
+    EXPECT_TRUE(satellites_catalogue.empty());
+    ASSERT_TRUE(QDir().mkdir("satell.txt"));
+    EXPECT_FALSE(load_satellites_file());
+    EXPECT_TRUE(satellites_catalogue.empty());
+}
+
 TEST_F(SatellitesTest, TheThreeModes) {
     const std::string a1 = line1_with("20001A  ", "00001"), b1 = line1_with("20002A  ", "00002"),
                       c1 = line1_with("20003A  ", "00003");
@@ -228,6 +360,9 @@ TEST_F(SatellitesTest, MalformedFilesChangeNothing) {
         lf({"A", iss1, "", iss2}),                              // a set cut by an empty line
         lf({"A", iss1, " \t", iss2}),                           // or by a blank one
         lf({"A", iss1, iss2}) + std::string(2000, 'x') + "\n",  // a line of no element set
+        // good sets, then a set cut by an empty line: nothing of the file is
+        // taken, not even the sets before the cut
+        lines_of(test_data_path("catalogues/stations.txt"), 3 * 3 + 2) + "\n" + iss2 + "\n",
     };
     for (const auto& text : cases) {
         write_file("bad.txt", text);
@@ -268,6 +403,19 @@ TEST_F(SatellitesTest, BlankLinesAndAByteOrderMarkChangeNoSet) {
         EXPECT_EQ(satellites_catalogue[0].line1, iss1);
         EXPECT_EQ(satellites_catalogue[0].line2, iss2);
         EXPECT_EQ(satellites_catalogue[1].name, "CSS (TIANHE)            ");
+    }
+}
+
+// A line of blanks before a line 1 is passed over, never taken for the name
+// line of a set: the set that follows is a two-line set named by its
+// designator.
+TEST_F(SatellitesTest, ALineOfBlanksNeverNamesASet) {
+    for (const char* blanks : {"   ", " \t", "\r"}) {
+        write_file("sets.txt", lf({"A", iss1, iss2, blanks, line1_with("20002A  "), iss2}));
+        ASSERT_EQ(load("sets.txt"), tle_import_done) << blanks;
+        ASSERT_EQ(satellites_catalogue.size(), 2u);
+        EXPECT_EQ(satellites_catalogue[0].name, "A");
+        EXPECT_EQ(satellites_catalogue[1].name, "2020-002A");
     }
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The real program on a virtual X display, as a user keeps the comet and
 # asteroid catalogues: items page -> "Edit..." of comets -> Add -> a name ->
-# OK -> Close, then the same for asteroids. Keeps a screenshot of each window
+# OK -> Add -> a name -> Enter -> Close, then the same for asteroids. Keeps a screenshot of each window
 # and dialog, and checks that "comet.dat" and "asteroid.dat" hold the records.
 # Usage: click_catalogues.sh BUILD_FOLDER ARTIFACT_FOLDER
 set -euo pipefail
@@ -29,35 +29,48 @@ click "$main" 437 415   # "Next >": cabling page
 click "$main" 437 415   # "Next >": items page
 shot catalogues_items_page
 
-# One catalogue: its "Edit..." button on the items page, Add, a name in the
-# dialog's first box, OK, then Close.
+# One catalogue: its "Edit..." button on the items page, Add, a name typed
+# into the dialog as it opens, OK clicked with the mouse (which takes the
+# focus); Add again, a second name typed as the dialog opens, Enter; Close.
+# The second name lands in the name box only if every showing of the dialog
+# starts there.
 keep_one() {
-  local edit_y=$1 window_title=$2 dialog_title=$3 name=$4 shot_name=$5
+  local edit_y=$1 window_title=$2 dialog_title=$3 ok_y=$4 first=$5 second=$6 shot_name=$7
   click "$main" 525 "$edit_y"
   local window
   window=$(appears "$window_title")
   sleep 0.5
   shot "${shot_name}_window"
-  click "$window" 333 50   # "Add"
-  local dialog
-  dialog=$(appears "$dialog_title")
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog"
-  xdotool type --delay 20 "$name"
-  sleep 0.3
-  shot "${shot_name}_dialog"
-  xdotool key Return      # OK, the default button
-  gone "$dialog_title"
-  sleep 0.5
+  local dialog name
+  for name in "$first" "$second"; do
+    click "$window" 333 50   # "Add"
+    dialog=$(appears "$dialog_title")
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog"
+    xdotool type --delay 20 "$name"
+    sleep 0.3
+    if [ "$name" = "$first" ]; then
+      shot "${shot_name}_dialog"
+      click "$dialog" 232 "$ok_y"   # "OK"
+    else
+      xdotool key Return        # OK, the default button
+    fi
+    gone "$dialog_title"
+    sleep 0.5
+  done
   shot "${shot_name}_window_after_add"
   click "$window" 333 319  # "Close"
   gone "$window_title"
 }
-keep_one 117 "Comet Orbits" "Comet Orbit" "C/2025 X1 (Xvfb)" comets
-keep_one 165 "Asteroid Orbits" "Asteroid Orbit" "Xvfbia" asteroids
+keep_one 117 "Comet Orbits" "Comet Orbit" 301 "C/2025 X1 (Xvfb)" "C/2025 X2 (Enter)" comets
+keep_one 165 "Asteroid Orbits" "Asteroid Orbit" 329 "Xvfbia" "Enteria" asteroids
 shot catalogues_items_page_after
 
 kill -0 "$program" 2>/dev/null || fail "the program ended"
-grep -qa 'C/2025 X1 (Xvfb)' "$work/demo/comet.dat" || fail "comet.dat does not hold the new comet"
-grep -qa 'Xvfbia' "$work/demo/asteroid.dat" || fail "asteroid.dat does not hold the new asteroid"
+for name in 'C/2025 X1 (Xvfb)' 'C/2025 X2 (Enter)'; do
+  grep -qaF "$name" "$work/demo/comet.dat" || fail "comet.dat does not hold $name"
+done
+for name in Xvfbia Enteria; do
+  grep -qaF "$name" "$work/demo/asteroid.dat" || fail "asteroid.dat does not hold $name"
+done
 echo "Both catalogues kept; screenshots in $artifacts"
