@@ -32,7 +32,11 @@ dialog=$(timeout 20 xdotool search --sync --onlyvisible --pid "$program" --name 
 sleep 0.5
 xdotool windowfocus --sync "$dialog" type --delay 5 "$tle_file"
 xdotool key Return
-sleep 1
+# The import runs before the dialog goes: a slow (sanitizer) build needs more than a second.
+for _ in $(seq 200); do
+  xdotool search --onlyvisible --pid "$program" --name '.' | grep -qx "$dialog" || break
+  sleep 0.1
+done
 xdotool search --onlyvisible --pid "$program" --name '.' | grep -qx "$dialog" &&
   fail "the file dialog is still open"
 
