@@ -6,7 +6,7 @@
 //   stream over loopback: 1024 bytes per send with a 1 ms pause after each,
 //     with sinks that only pump, and through the real main window's status
 //     line and progress bar, offscreen and on an X server (Xvfb); each runs
-//     in a program of its own (this one again, with --stream), three times,
+//     in a program of its own (this one again, with --stream), five times,
 //     and the best of each is set against the limit and the pump-only case;
 //   command channel over loopback: no fixed limit; the time is split into the
 //     pause before the first block, the chunk round trips and the size checks.
@@ -352,7 +352,7 @@ bool bench_stream_cases() {
     const Case cases[] = {{"pump-only sinks", "pump", false},
                           {"main window, offscreen", "window", false},
                           {"main window, X server (Xvfb)", "window", true}};
-    const int runs = 3;
+    const int runs = 5;
     std::printf("stream, loopback, %zu bytes, limit %.0f bytes/s, best of %d runs:\n", stream_size,
                 stream_limit, runs);
     double pump_only = 0;

@@ -53,6 +53,24 @@ RealClock& real_clock() {
 
 Clock* installed = nullptr;
 
+// The deferred work: plain data, so that it outlives every object that might
+// still cancel it at the program's end.
+struct Deferred {
+    void (*task)(void*) = nullptr;
+    void* context = nullptr;
+    std::uint32_t due = 0;
+};
+Deferred deferred;
+
+void run_due_deferred() {
+    if (deferred.task == nullptr || static_cast<std::int32_t>(tick_count() - deferred.due) < 0) {
+        return;
+    }
+    const Deferred due = deferred;
+    deferred = {};
+    due.task(due.context);
+}
+
 }  // namespace
 
 Clock& clock() {
@@ -61,6 +79,30 @@ Clock& clock() {
 
 void set_clock(Clock* c) {
     installed = c;
+}
+
+void process_messages() {
+    clock().process_messages();
+    run_due_deferred();
+}
+
+void wait_for_events(std::uint32_t max_ms) {
+    clock().wait_for_events(pump_within(max_ms));
+    run_due_deferred();
+}
+
+void defer_to_pump(std::uint32_t due, void (*task)(void*), void* context) {
+    deferred = {task, context, due};
+}
+
+void cancel_deferred(const void* context) {
+    if (deferred.context == context) deferred = {};
+}
+
+std::uint32_t pump_within(std::uint32_t max_ms) {
+    if (deferred.task == nullptr) return max_ms;
+    const auto left = static_cast<std::int32_t>(deferred.due - tick_count());
+    return left <= 0 ? 0 : std::min(max_ms, static_cast<std::uint32_t>(left));
 }
 
 }  // namespace platform

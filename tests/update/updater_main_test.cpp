@@ -430,11 +430,14 @@ TEST_F(MainWindowTest, ProgressBarRoundsAndHoldsItsRange) {
         double current;
         int position;
     } cases[] = {{0.996, 100}, {0.994, 99}, {-0.3, 0}, {0.0, 0}, {1.7, 100}, {0.5, 50}};
+    // Each drawn at once rather than at the screen's next frame.
     for (const auto& c : cases) {
         progress_gauge->Update(c.current, 0, 0);
+        flush_progress_drawing();
         EXPECT_EQ(form->ProgressBar1->value(), c.position) << c.current;
     }
     progress_gauge->Update(std::nan(""), 0, 0);
+    flush_progress_drawing();
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(progress_gauge->ProgressText(0.1, 12.9, 345.2), "Uploaded 12KB of 345KB");
     EXPECT_EQ(progress_gauge->ProgressText(0, 0, 0), "Uploaded 0KB of 0KB");
