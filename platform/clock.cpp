@@ -91,6 +91,21 @@ void wait_for_events(std::uint32_t max_ms) {
     run_due_deferred();
 }
 
+void pause_ms(std::uint32_t ms) {
+    const std::uint32_t start = tick_count();
+    std::uint32_t last_service = start;
+    while (tick_count() - start < ms) {
+        if (tick_count() - last_service >= service_ms || pump_within(1) == 0) {
+            last_service = tick_count();
+            process_messages();
+            continue;
+        }
+        const std::uint32_t left = ms - (tick_count() - start);
+        const std::uint32_t room = service_ms - (tick_count() - last_service);
+        sleep_ms(pump_within(std::min(left, room)));
+    }
+}
+
 void defer_to_pump(std::uint32_t due, void (*task)(void*), void* context) {
     deferred = {task, context, due};
 }

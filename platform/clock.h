@@ -35,6 +35,14 @@ inline std::uint32_t tick_count() {
 inline void sleep_ms(std::uint32_t ms) {
     clock().sleep_ms(ms);
 }
+// Longest a wait of the program goes without servicing the window: a desktop
+// offers to kill a window that does not answer for a few seconds.
+inline constexpr std::uint32_t service_ms = 100;
+
+// A pause of ms that services the window at least every service_ms; its
+// length stays what it is.
+void pause_ms(std::uint32_t ms);
+
 // The pumps of the clock in force; each also runs the deferred work that has
 // fallen due, and a wait for events ends no later than that.
 void process_messages();

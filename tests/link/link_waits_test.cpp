@@ -159,5 +159,16 @@ TEST_F(LinkWaitsTest, ASerialReplyEndsTheServicedWaitWhenItArrives) {
     EXPECT_EQ(now() - start, 2345u);
 }
 
+// The link's fixed pauses (after a speed switch, before the first block of a
+// command-channel upload) keep their lengths and service the window as well.
+TEST_F(LinkWaitsTest, APauseKeepsItsLengthAndServicesTheWindow) {
+    watch_pumps();
+    const std::uint32_t start = now();
+    platform::pause_ms(500);
+    EXPECT_EQ(now() - start, 500u);
+    EXPECT_LE(longest_gap, 100u);
+    EXPECT_GE(clock.pumps(), 4u);
+}
+
 }  // namespace
 }  // namespace link_test
