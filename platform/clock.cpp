@@ -81,12 +81,15 @@ void set_clock(Clock* c) {
     installed = c;
 }
 
+// Deferred work runs first, so that what it changes on screen is painted by
+// the same pump.
 void process_messages() {
-    clock().process_messages();
     run_due_deferred();
+    clock().process_messages();
 }
 
 void wait_for_events(std::uint32_t max_ms) {
+    run_due_deferred();
     clock().wait_for_events(pump_within(max_ms));
     run_due_deferred();
 }

@@ -53,11 +53,13 @@ void show_status_text(const QString& text) {
     Form1->Label4->repaint();
 }
 
+// Drawn on a pump, or just before one: the text is painted by that pump,
+// together with whatever else changed, rather than on its own.
 void draw_held_progress() {
     const HeldProgress held = std::exchange(held_progress, {});
     if (Form1 == nullptr) return;
     if (held.bar) Form1->ProgressBar1->setValue(*held.bar);
-    if (held.text) show_status_text(*held.text);
+    if (held.text && Form1->Label4->text() != *held.text) Form1->Label4->setText(*held.text);
 }
 
 ScreenRate progress_frames(&draw_held_progress);
