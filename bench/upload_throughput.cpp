@@ -6,7 +6,7 @@
 //   stream over loopback: 1024 bytes per send with a 1 ms pause after each,
 //     with sinks that only pump, and through the real main window's status
 //     line and progress bar, offscreen and on an X server (Xvfb); each runs
-//     in a program of its own (this one again, with --stream), three times,
+//     in a program of its own (this one again, with --stream), five times,
 //     and the best of each is set against the limit and the pump-only case;
 //   command channel over loopback: no fixed limit; the time is split into the
 //     pause before the first block, the chunk round trips and the size checks.
@@ -342,39 +342,43 @@ std::optional<StreamRun> stream_in_own_program(const std::string& sinks, bool x_
 }
 
 // The stream with pump-only sinks and through the window offscreen and on an
-// X server, the best of three runs each.
+// X server, the best of five runs each. The cases take turns, so that the
+// load of a shared machine weighs on each alike.
 bool bench_stream_cases() {
     struct Case {
         const char* what;
         const char* sinks;
         bool x_server;
+        std::optional<StreamRun> best{};
+        std::string error{};
     };
-    const Case cases[] = {{"pump-only sinks", "pump", false},
-                          {"main window, offscreen", "window", false},
-                          {"main window, X server (Xvfb)", "window", true}};
-    const int runs = 3;
+    Case cases[] = {{"pump-only sinks", "pump", false},
+                    {"main window, offscreen", "window", false},
+                    {"main window, X server (Xvfb)", "window", true}};
+    const int runs = 5;
+    for (int i = 0; i < runs; ++i) {
+        for (Case& c : cases) {
+            const std::optional<StreamRun> run =
+                stream_in_own_program(c.sinks, c.x_server, c.error);
+            if (run && (!c.best || run->seconds < c.best->seconds)) c.best = run;
+        }
+    }
     std::printf("stream, loopback, %zu bytes, limit %.0f bytes/s, best of %d runs:\n", stream_size,
                 stream_limit, runs);
-    double pump_only = 0;
+    const double pump_only =
+        cases[0].best ? static_cast<double>(stream_size) / cases[0].best->seconds : 0;
     bool ok = true;
     for (const Case& c : cases) {
-        std::optional<StreamRun> best;
-        std::string error;
-        for (int i = 0; i < runs; ++i) {
-            const std::optional<StreamRun> run = stream_in_own_program(c.sinks, c.x_server, error);
-            if (run && (!best || run->seconds < best->seconds)) best = run;
-        }
-        if (!best) {
-            std::printf("  %-30s not measured: %s\n", c.what, error.c_str());
+        if (!c.best) {
+            std::printf("  %-30s not measured: %s\n", c.what, c.error.c_str());
             ok = false;
             continue;
         }
-        const double rate = static_cast<double>(stream_size) / best->seconds;
-        if (pump_only == 0) pump_only = rate;
-        std::printf("  %-30s %7.3f s: %10.0f bytes/s, %5.1f%% of the limit, %5.1f%% of pump-only\n",
-                    c.what, best->seconds, rate, 100.0 * rate / stream_limit,
-                    pump_only > 0 ? 100.0 * rate / pump_only : 0.0);
-        std::printf("%s", best->details.c_str());
+        const double rate = static_cast<double>(stream_size) / c.best->seconds;
+        std::printf("  %-30s %7.3f s: %10.0f bytes/s, %5.1f%% of the limit", c.what,
+                    c.best->seconds, rate, 100.0 * rate / stream_limit);
+        if (pump_only > 0) std::printf(", %5.1f%% of pump-only", 100.0 * rate / pump_only);
+        std::printf("\n%s", c.best->details.c_str());
     }
     return ok;
 }

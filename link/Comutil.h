@@ -50,7 +50,8 @@ void clear_socket_error(int& error_code);
 // a socket link. A serial port held by anyone is refused.
 bool open_link(const char* name, std::uint32_t timeout_ms, std::uint32_t bps,
                platform::ClientSocket* socket, int tcp_port);
-// Always true; also on a closed link.
+// Always true; also on a closed link. What was written to a serial port goes
+// out first.
 bool close_link();
 // Kind of the last open: true for the command socket, false for a serial port.
 bool link_is_socket();
@@ -61,7 +62,8 @@ bool serial_port_is_open();
 // discarded, so that a late answer to an earlier command is never read as the
 // start of the next reply.
 bool purge_input();
-// Discards the serial port's pending output; false on a socket link.
+// Lets what was written to the serial port go out, then discards what is
+// still pending (after a drain that timed out); false on a socket link.
 bool purge_output();
 
 // At least one try is made, also with a time-out of 0 or less. On a socket

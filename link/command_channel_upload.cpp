@@ -81,7 +81,7 @@ bool downlem_file(UploadSource& source, const std::string& destination,
         (static_cast<std::uint64_t>(size) + block_bytes - 1) / block_bytes);
     purge_input();
     purge_output();
-    platform::sleep_ms(settle_ms);
+    platform::pause_ms(settle_ms);
 
     std::vector<std::uint8_t> block(block_bytes);
     for (std::uint32_t i = 0; i < blocks; ++i) {

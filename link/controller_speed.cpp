@@ -86,7 +86,7 @@ bool switch_controller_speed(const char* port, std::int32_t current_bps, std::in
     const bool confirmed = send_speed_switch(wanted_bps);
     close_link();
     if (!confirmed) return false;
-    platform::sleep_ms(settle_after_switch_ms);
+    platform::pause_ms(settle_after_switch_ms);
     return probe_controller_at_speed(port, wanted_bps);
 }
 

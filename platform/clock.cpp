@@ -53,6 +53,24 @@ RealClock& real_clock() {
 
 Clock* installed = nullptr;
 
+// The deferred work: plain data, so that it outlives every object that might
+// still cancel it at the program's end.
+struct Deferred {
+    void (*task)(void*) = nullptr;
+    void* context = nullptr;
+    std::uint32_t due = 0;
+};
+Deferred deferred;
+
+void run_due_deferred() {
+    if (deferred.task == nullptr || static_cast<std::int32_t>(tick_count() - deferred.due) < 0) {
+        return;
+    }
+    const Deferred due = deferred;
+    deferred = {};
+    due.task(due.context);
+}
+
 }  // namespace
 
 Clock& clock() {
@@ -61,6 +79,48 @@ Clock& clock() {
 
 void set_clock(Clock* c) {
     installed = c;
+}
+
+// Deferred work runs first, so that what it changes on screen is painted by
+// the same pump.
+void process_messages() {
+    run_due_deferred();
+    clock().process_messages();
+}
+
+void wait_for_events(std::uint32_t max_ms) {
+    run_due_deferred();
+    clock().wait_for_events(pump_within(max_ms));
+    run_due_deferred();
+}
+
+void pause_ms(std::uint32_t ms) {
+    const std::uint32_t start = tick_count();
+    std::uint32_t last_service = start;
+    while (tick_count() - start < ms) {
+        if (tick_count() - last_service >= service_ms || pump_within(1) == 0) {
+            last_service = tick_count();
+            process_messages();
+            continue;
+        }
+        const std::uint32_t left = ms - (tick_count() - start);
+        const std::uint32_t room = service_ms - (tick_count() - last_service);
+        sleep_ms(pump_within(std::min(left, room)));
+    }
+}
+
+void defer_to_pump(std::uint32_t due, void (*task)(void*), void* context) {
+    deferred = {task, context, due};
+}
+
+void cancel_deferred(const void* context) {
+    if (deferred.context == context) deferred = {};
+}
+
+std::uint32_t pump_within(std::uint32_t max_ms) {
+    if (deferred.task == nullptr) return max_ms;
+    const auto left = static_cast<std::int32_t>(deferred.due - tick_count());
+    return left <= 0 ? 0 : std::min(max_ms, static_cast<std::uint32_t>(left));
 }
 
 }  // namespace platform

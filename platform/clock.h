@@ -35,12 +35,28 @@ inline std::uint32_t tick_count() {
 inline void sleep_ms(std::uint32_t ms) {
     clock().sleep_ms(ms);
 }
-inline void process_messages() {
-    clock().process_messages();
-}
-inline void wait_for_events(std::uint32_t max_ms) {
-    clock().wait_for_events(max_ms);
-}
+// Longest a wait of the program goes without servicing the window: a desktop
+// offers to kill a window that does not answer for a few seconds.
+inline constexpr std::uint32_t service_ms = 100;
+
+// A pause of ms that services the window at least every service_ms; its
+// length stays what it is.
+void pause_ms(std::uint32_t ms);
+
+// The pumps of the clock in force; each also runs the deferred work that has
+// fallen due, and a wait for events ends no later than that.
+void process_messages();
+void wait_for_events(std::uint32_t max_ms);
+
+// Work the window holds back for a pump, such as a repaint kept to the
+// screen's rate: task(context) runs on the first pump at or after due (a
+// tick count). There is one at a time; a new one replaces it.
+void defer_to_pump(std::uint32_t due, void (*task)(void*), void* context);
+// Drops the deferred work of context, when it is the one waiting.
+void cancel_deferred(const void* context);
+// max_ms, or less when deferred work falls due sooner: how long a wait may go
+// without pumping.
+std::uint32_t pump_within(std::uint32_t max_ms);
 inline std::uint64_t current_file_time() {
     return clock().current_file_time();
 }

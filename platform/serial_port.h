@@ -25,12 +25,8 @@ struct SerialTimeouts {
     bool operator==(const SerialTimeouts&) const = default;
 };
 
-// How long a serial wait may go without servicing the window.
-inline constexpr std::uint32_t serial_service_ms = 100;
-
 // Every wait of a port lasts as long as its time-out says, but in slices of at
-// most serial_service_ms with the window serviced between them: a desktop
-// offers to kill a window that does not answer for a few seconds.
+// most service_ms (clock.h) with the window serviced between them.
 //
 // A byte written has not yet reached the far end: it still waits in the port,
 // in the line's own queue, or is on its way at the line's speed. Whatever

@@ -20,9 +20,9 @@ std::uint32_t elapsed_since(std::uint32_t start) {
 }
 
 // Calls attempt(slice) until it succeeds or total_ms have passed, and
-// services the window whenever serial_service_ms have passed since it last
-// did, so that no slice goes beyond that. The total stays what it was; at
-// least one attempt is made, also with 0.
+// services the window whenever service_ms have passed since it last
+// did or deferred work has fallen due, so that no slice goes beyond that. The
+// total stays what it was; at least one attempt is made, also with 0.
 template <typename Attempt>
 bool serviced_wait(std::uint32_t total_ms, std::uint32_t& last_service, Attempt attempt) {
     const std::uint32_t start = tick_count();
@@ -30,10 +30,10 @@ bool serviced_wait(std::uint32_t total_ms, std::uint32_t& last_service, Attempt 
         const std::uint32_t elapsed = elapsed_since(start);
         const std::uint32_t left = total_ms > elapsed ? total_ms - elapsed : 0;
         const std::uint32_t since = elapsed_since(last_service);
-        const std::uint32_t room = since < serial_service_ms ? serial_service_ms - since : 0;
+        const std::uint32_t room = pump_within(since < service_ms ? service_ms - since : 0);
         if (attempt(std::min(left, room))) return true;
         if (elapsed_since(start) >= total_ms) return false;
-        if (elapsed_since(last_service) >= serial_service_ms) {
+        if (elapsed_since(last_service) >= service_ms || pump_within(1) == 0) {
             last_service = tick_count();
             process_messages();
         }

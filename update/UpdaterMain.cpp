@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -31,11 +33,37 @@
 #include "update/low_level_update.h"
 #include "update/normal_update.h"
 #include "update/package_version.h"
+#include "update/screen_rate.h"
 
 namespace {
 
 LBTextReceiver status_line_sink;
 ProgressUpdateGauge progress_bar_sink;
+
+// What changes with progress and waits for the next frame.
+struct HeldProgress {
+    std::optional<QString> text;
+    std::optional<int> bar;
+};
+HeldProgress held_progress;
+
+// A changed text is repainted at once: the procedures may not pump for a while.
+void show_status_text(const QString& text) {
+    if (Form1->Label4->text() == text) return;
+    Form1->Label4->setText(text);
+    Form1->Label4->repaint();
+}
+
+// Drawn on a pump, or just before one: the text is painted by that pump,
+// together with whatever else changed, rather than on its own.
+void draw_held_progress() {
+    const HeldProgress held = std::exchange(held_progress, {});
+    if (Form1 == nullptr) return;
+    if (held.bar) Form1->ProgressBar1->setValue(*held.bar);
+    if (held.text && Form1->Label4->text() != *held.text) Form1->Label4->setText(*held.text);
+}
+
+ScreenRate progress_frames(&draw_held_progress);
 
 constexpr int items_page = 2;
 constexpr int connection_page = 3;
@@ -113,17 +141,26 @@ void LBTextReceiver::SetColor(TColor color) {
     set_text_color(Form1->Label4, wanted);
 }
 
+// The progress text of each report waits for the screen's next frame; any
+// other text (a phase, an error, an ending) is shown at once, after the bar
+// as it stands.
 void LBTextReceiver::SetText(std::string text) {
     if (Form1 == nullptr) return;
     const QString shown = QString::fromStdString(text);
-    if (Form1->Label4->text() == shown) return;
-    Form1->Label4->setText(shown);
-    // Shown at once: the procedures may not pump messages for a while.
-    Form1->Label4->repaint();
+    if (text == progress_bar_sink.last_text()) {
+        held_progress.text = shown;
+        progress_frames.changed();
+        return;
+    }
+    held_progress.text.reset();
+    progress_frames.flush();
+    show_status_text(shown);
 }
 
 void LBTextReceiver::Clear() {
     if (Form1 == nullptr) return;
+    held_progress.text.reset();
+    progress_frames.flush();
     set_text_color(Form1->Label4, color_of(0));
     Form1->Label4->setText(QString());
 }
@@ -137,14 +174,20 @@ void ProgressUpdateGauge::Update(double current, double, double) {
         } else if (position > 0) {
             value = static_cast<int>(position);
         }
-        Form1->ProgressBar1->setValue(value);
+        held_progress.bar = value;
+        progress_frames.changed();
     }
     platform::process_messages();
 }
 
 std::string ProgressUpdateGauge::ProgressText(double, double done, double total) {
-    return "Uploaded " + std::to_string(whole_part(done)) + "KB of " +
-           std::to_string(whole_part(total)) + "KB";
+    last_text_ = "Uploaded " + std::to_string(whole_part(done)) + "KB of " +
+                 std::to_string(whole_part(total)) + "KB";
+    return last_text_;
+}
+
+void flush_progress_drawing() {
+    progress_frames.flush();
 }
 
 TForm1::TForm1(QWidget* parent) : QWidget(parent) {
@@ -191,6 +234,8 @@ TForm1::TForm1(QWidget* parent) : QWidget(parent) {
 }
 
 TForm1::~TForm1() {
+    // Nothing held back is drawn on another window.
+    held_progress = {};
     if (socket_provider() == this) set_socket_provider(nullptr);
     release_link_socket(ClientSocket1.get());
     release_link_socket(ClientSocket2.get());
@@ -562,6 +607,7 @@ QCheckBox* TForm1::data_box(int item) const {
 }
 
 void TForm1::end_update_run(const update_outcome& outcome) {
+    flush_progress_drawing();
     if (outcome.ending != update_ending::quit) {
         Button1->setEnabled(true);
         Button4->setEnabled(true);

@@ -41,7 +41,15 @@ class ProgressUpdateGauge final : public ProgressUpdate {
   public:
     void Update(double current, double done, double total) override;
     std::string ProgressText(double current, double done, double total) override;
+    // The text made last: the status line holds it back to the screen's rate.
+    const std::string& last_text() const { return last_text_; }
+
+  private:
+    std::string last_text_;
 };
+
+// Draws the progress held back for the screen's rate now; the end of a run.
+void flush_progress_drawing();
 
 // The main window lends its two socket components to the link.
 class TForm1 : public QWidget, public Ui::TForm1, public SocketProvider {

@@ -98,14 +98,19 @@ TEST_F(SerialLinkTest, ReadWaitEndsWithinOnePortTimeOutAfterItsOwn) {
     }
 }
 
+// With a short port time-out as with one that is waited in serviced slices.
 TEST_F(SerialLinkTest, ReadReturnsAsSoonAsAByteArrives) {
-    ASSERT_TRUE(open_serial(100));
-    at(now() + 1042, [this] { line().feed("P"); });
-    const std::uint32_t start = now();
-    std::uint8_t byte = 0;
-    ASSERT_TRUE(read_byte_timeout(byte, 5000));
-    EXPECT_EQ(byte, 'P');
-    EXPECT_EQ(now() - start, 1042u);
+    for (const std::uint32_t port_timeout : {100u, 5000u}) {
+        SCOPED_TRACE(port_timeout);
+        ASSERT_TRUE(open_serial(port_timeout));
+        at(now() + 1042, [this] { line().feed("P"); });
+        const std::uint32_t start = now();
+        std::uint8_t byte = 0;
+        ASSERT_TRUE(read_byte_timeout(byte, 5000));
+        EXPECT_EQ(byte, 'P');
+        EXPECT_EQ(now() - start, 1042u);
+        close_link();
+    }
 }
 
 TEST_F(SerialLinkTest, StalledWriteGivesTheBytesWrittenWithinTheTimeLeft) {

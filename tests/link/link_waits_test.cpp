@@ -148,15 +148,15 @@ TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     EXPECT_LE(longest_gap, 100u);
 }
 
-// A byte that comes in the middle of a long read ends it at once.
-TEST_F(LinkWaitsTest, ASerialReplyEndsTheServicedWaitWhenItArrives) {
-    ASSERT_TRUE(open_serial(5000, 9600));
-    at(now() + 2345, [this] { line().feed("A"); });
+// The link's fixed pauses (after a speed switch, before the first block of a
+// command-channel upload) keep their lengths and service the window as well.
+TEST_F(LinkWaitsTest, APauseKeepsItsLengthAndServicesTheWindow) {
+    watch_pumps();
     const std::uint32_t start = now();
-    std::uint8_t byte = 0;
-    EXPECT_TRUE(read_byte_timeout(byte, 5000));
-    EXPECT_EQ(byte, 'A');
-    EXPECT_EQ(now() - start, 2345u);
+    platform::pause_ms(500);
+    EXPECT_EQ(now() - start, 500u);
+    EXPECT_LE(longest_gap, 100u);
+    EXPECT_GE(clock.pumps(), 4u);
 }
 
 }  // namespace

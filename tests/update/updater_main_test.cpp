@@ -13,6 +13,7 @@
 #include "catalogues/asteroid_form.h"
 #include "catalogues/comet_form.h"
 #include "catalogues/satellites_form.h"
+#include "link/Comutil.h"
 #include "link/block_request_upload.h"
 #include "platform/file_time.h"
 #include "platform/settings.h"
@@ -421,11 +422,14 @@ TEST_F(MainWindowTest, ProgressBarRoundsAndHoldsItsRange) {
         double current;
         int position;
     } cases[] = {{0.996, 100}, {0.994, 99}, {-0.3, 0}, {0.0, 0}, {1.7, 100}, {0.5, 50}};
+    // Each drawn at once rather than at the screen's next frame.
     for (const auto& c : cases) {
         progress_gauge->Update(c.current, 0, 0);
+        flush_progress_drawing();
         EXPECT_EQ(form->ProgressBar1->value(), c.position) << c.current;
     }
     progress_gauge->Update(std::nan(""), 0, 0);
+    flush_progress_drawing();
     EXPECT_EQ(form->ProgressBar1->value(), 0);
     EXPECT_EQ(progress_gauge->ProgressText(0.1, 12.9, 345.2), "Uploaded 12KB of 345KB");
     EXPECT_EQ(progress_gauge->ProgressText(0, 0, 0), "Uploaded 0KB of 0KB");
@@ -454,6 +458,37 @@ TEST_F(MainWindowTest, ClosingAsksWithoutBlocking) {
     EXPECT_FALSE(close_query->isVisible());
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(exit_allowed);
+    EXPECT_TRUE(transfer_abort_requested);
+}
+
+// A serial read that waits seconds services the window, so that a request to
+// close it brings up the exit confirmation in the middle of the wait; the
+// wait itself keeps its length.
+TEST_F(MainWindowTest, TheExitConfirmationShowsDuringALongSerialWait) {
+    FakeClock clock;
+    clock.pump_qt_events = true;
+    start({"ttyS0"});
+    ASSERT_TRUE(open_link("ttyS0", 5000, 9600, form->ClientSocket1.get(), 0));
+    bool asked = false;
+    bool shown_while_waiting = false;
+    const std::uint32_t start_tick = clock.tick_count();
+    clock.add_time_hook([&] {
+        const std::uint32_t t = clock.tick_count() - start_tick;
+        if (t == 300 && !asked) {
+            asked = true;
+            // As the window manager's close button does: an event for the next pump.
+            QMetaObject::invokeMethod(form.get(), &QWidget::close, Qt::QueuedConnection);
+        }
+        if (t == 1000) shown_while_waiting = close_query->isVisible();
+    });
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(read_byte_timeout(byte, 5000));
+    // Two tries of the port's 5000 ms: the first ends when exactly 5000 have passed.
+    EXPECT_EQ(clock.tick_count() - start_tick, 10000u);
+    close_link();
+    EXPECT_TRUE(shown_while_waiting);
+    EXPECT_TRUE(form->isVisible());
+    close_query->Button1->click();
     EXPECT_TRUE(transfer_abort_requested);
 }
 
