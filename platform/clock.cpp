@@ -61,6 +61,9 @@ struct Deferred {
     std::uint32_t due = 0;
 };
 Deferred deferred;
+// When the last pump began. A wait for events may return at once, so its
+// start, not its end, is what is known to have been serviced.
+std::uint32_t last_pump = 0;
 
 void run_due_deferred() {
     if (deferred.task == nullptr || static_cast<std::int32_t>(tick_count() - deferred.due) < 0) {
@@ -84,11 +87,13 @@ void set_clock(Clock* c) {
 // Deferred work runs first, so that what it changes on screen is painted by
 // the same pump.
 void process_messages() {
+    last_pump = tick_count();
     run_due_deferred();
     clock().process_messages();
 }
 
 void wait_for_events(std::uint32_t max_ms) {
+    last_pump = tick_count();
     run_due_deferred();
     clock().wait_for_events(pump_within(max_ms));
     run_due_deferred();
@@ -96,16 +101,13 @@ void wait_for_events(std::uint32_t max_ms) {
 
 void pause_ms(std::uint32_t ms) {
     const std::uint32_t start = tick_count();
-    std::uint32_t last_service = start;
     while (tick_count() - start < ms) {
-        if (tick_count() - last_service >= service_ms || pump_within(1) == 0) {
-            last_service = tick_count();
+        const std::uint32_t room = pump_due_within();
+        if (room == 0) {
             process_messages();
             continue;
         }
-        const std::uint32_t left = ms - (tick_count() - start);
-        const std::uint32_t room = service_ms - (tick_count() - last_service);
-        sleep_ms(pump_within(std::min(left, room)));
+        sleep_ms(std::min(ms - (tick_count() - start), room));
     }
 }
 
@@ -121,6 +123,11 @@ std::uint32_t pump_within(std::uint32_t max_ms) {
     if (deferred.task == nullptr) return max_ms;
     const auto left = static_cast<std::int32_t>(deferred.due - tick_count());
     return left <= 0 ? 0 : std::min(max_ms, static_cast<std::uint32_t>(left));
+}
+
+std::uint32_t pump_due_within() {
+    const std::uint32_t since = tick_count() - last_pump;
+    return pump_within(since < service_ms ? service_ms - since : 0);
 }
 
 }  // namespace platform

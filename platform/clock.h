@@ -57,6 +57,10 @@ void cancel_deferred(const void* context);
 // max_ms, or less when deferred work falls due sooner: how long a wait may go
 // without pumping.
 std::uint32_t pump_within(std::uint32_t max_ms);
+// How long a wait may still go before it pumps: what is left of service_ms
+// since a pump last began, whoever pumped, or less when deferred work falls
+// due sooner; 0 when a pump is due now.
+std::uint32_t pump_due_within();
 inline std::uint64_t current_file_time() {
     return clock().current_file_time();
 }

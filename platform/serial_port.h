@@ -84,8 +84,6 @@ class SerialPort {
     std::uint32_t bps_ = 0;
     std::uint32_t transfer_start_ = 0;
     std::uint64_t transfer_us_ = 0;
-    // When a wait of this port last serviced the window.
-    std::uint32_t last_service_ = 0;
 
     void note_byte_on_line();
     std::uint32_t line_busy_ms();

@@ -19,24 +19,18 @@ std::uint32_t elapsed_since(std::uint32_t start) {
     return tick_count() - start;
 }
 
-// Calls attempt(slice) until it succeeds or total_ms have passed, and
-// services the window whenever service_ms have passed since it last
-// did or deferred work has fallen due, so that no slice goes beyond that. The
-// total stays what it was; at least one attempt is made, also with 0.
+// Calls attempt(slice) until it succeeds or total_ms have passed, pumping
+// whenever a pump is due, so that no slice goes beyond that. The total stays
+// what it was; at least one attempt is made, also with 0.
 template <typename Attempt>
-bool serviced_wait(std::uint32_t total_ms, std::uint32_t& last_service, Attempt attempt) {
+bool serviced_wait(std::uint32_t total_ms, Attempt attempt) {
     const std::uint32_t start = tick_count();
     while (true) {
         const std::uint32_t elapsed = elapsed_since(start);
         const std::uint32_t left = total_ms > elapsed ? total_ms - elapsed : 0;
-        const std::uint32_t since = elapsed_since(last_service);
-        const std::uint32_t room = pump_within(since < service_ms ? service_ms - since : 0);
-        if (attempt(std::min(left, room))) return true;
+        if (attempt(std::min(left, pump_due_within()))) return true;
         if (elapsed_since(start) >= total_ms) return false;
-        if (elapsed_since(last_service) >= service_ms || pump_within(1) == 0) {
-            last_service = tick_count();
-            process_messages();
-        }
+        if (pump_due_within() == 0) process_messages();
     }
 }
 
@@ -63,13 +57,12 @@ bool SerialPort::purge_output() {
 bool SerialPort::read_byte(std::uint8_t& byte) {
     SerialTimeouts t;
     if (!is_open() || !get_timeouts(t)) return false;
-    const bool got =
-        serviced_wait(one_byte_ms(t.read_total_multiplier, t.read_total_constant), last_service_,
-                      [&](std::uint32_t slice) {
-                          // A port that went away ends the wait: nothing can come.
-                          return read_within(byte, slice) || !is_open();
-                      }) &&
-        is_open();
+    const bool got = serviced_wait(one_byte_ms(t.read_total_multiplier, t.read_total_constant),
+                                   [&](std::uint32_t slice) {
+                                       // A port that went away ends the wait: nothing can come.
+                                       return read_within(byte, slice) || !is_open();
+                                   }) &&
+                     is_open();
     // The controller answers what it has received: what was written before
     // the answer is through, and its time on the line need not be waited for.
     if (got) transfer_us_ = 0;
@@ -80,7 +73,7 @@ bool SerialPort::write_byte(std::uint8_t byte) {
     if (!is_open() || !put_byte(byte)) return false;
     note_byte_on_line();
     Sending state = Sending::waiting;
-    serviced_wait(write_wait_ms(), last_service_, [&](std::uint32_t slice) {
+    serviced_wait(write_wait_ms(), [&](std::uint32_t slice) {
         state = wait_sent(slice);
         return state != Sending::waiting;
     });
@@ -97,20 +90,19 @@ bool SerialPort::drain() {
     };
     // Out of the port into the line's queue.
     Sending state = Sending::waiting;
-    serviced_wait(bound, last_service_, [&](std::uint32_t slice) {
+    serviced_wait(bound, [&](std::uint32_t slice) {
         state = wait_sent(slice);
         return state != Sending::waiting;
     });
     if (state != Sending::done) return false;
     // Its time on the line, which a line's queue does not always show.
-    serviced_wait(left(), last_service_, [&](std::uint32_t slice) {
+    serviced_wait(left(), [&](std::uint32_t slice) {
         const std::uint32_t busy = line_busy_ms();
         if (busy > 0) sleep_ms(std::min(busy, slice));
         return line_busy_ms() == 0;
     });
     // And the line's own queue, emptied at its pace.
-    return serviced_wait(left(), last_service_,
-                         [&](std::uint32_t slice) { return wait_line_empty(slice); }) &&
+    return serviced_wait(left(), [&](std::uint32_t slice) { return wait_line_empty(slice); }) &&
            line_busy_ms() == 0;
 }
 

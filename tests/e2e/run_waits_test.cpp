@@ -120,6 +120,7 @@ class RunWaitsTest : public UpdateRunTest {
 struct ServicedCase {
     const char* name;
     Road road;
+    Link link;
     Options options;
     std::pair<TColor, std::string> last;
     // Measured from the click, or from the first showing of this text.
@@ -134,7 +135,7 @@ class ServicedRunTest : public RunWaitsTest, public ::testing::WithParamInterfac
 
 TEST_P(ServicedRunTest, PumpsAreNeverMoreThan100MsApart) {
     const ServicedCase& c = GetParam();
-    prepare(c.road, Link::lan, c.options);
+    prepare(c.road, c.link, c.options);
     std::optional<std::uint32_t> last_pump;
     if (c.from_text == nullptr) last_pump = clock.tick_count();
     std::uint32_t longest_gap = 0;
@@ -165,19 +166,21 @@ const std::pair<TColor, std::string> not_back{red, not_back_after_reboot_text};
 INSTANTIATE_TEST_SUITE_P(
     Runs, ServicedRunTest,
     ::testing::Values(
-        ServicedCase{"NormalCompletes", Road::normal, nullptr, accomplished},
-        ServicedCase{"NormalControllerNeverBack", Road::normal,
+        ServicedCase{"NormalCompletesOverTheLan", Road::normal, Link::lan, nullptr, accomplished},
+        ServicedCase{"NormalCompletesOnRs232", Road::normal, Link::serial, nullptr, accomplished},
+        ServicedCase{"NormalControllerNeverBack", Road::normal, Link::lan,
                      [](sim::ControllerOptions& o) { o.faults.no_return_after_reboot = true; },
                      not_back},
-        // The uploads of the low-level road are left out: each pauses before
-        // its first block in the link's own code.
-        ServicedCase{"LowLevelFoundAfterTheReboot", Road::low_level, nullptr, accomplished,
-                     rebooting.c_str()},
-        ServicedCase{"LowLevelControllerNeverBack", Road::low_level,
+        ServicedCase{"LowLevelCompletesOverTheLan", Road::low_level, Link::lan, nullptr,
+                     accomplished},
+        ServicedCase{"LowLevelCompletesOnRs232", Road::low_level, Link::serial, nullptr,
+                     accomplished},
+        ServicedCase{"LowLevelControllerNeverBack", Road::low_level, Link::lan,
                      [](sim::ControllerOptions& o) { o.faults.no_return_after_reboot = true; },
                      not_back, rebooting.c_str()},
         ServicedCase{"LowLevelProgramNeverFound",
                      Road::low_level,
+                     Link::lan,
                      [](sim::ControllerOptions& o) {
                          o.faults.silent_low_level = true;
                          o.low_level_window_ms = 200000;
