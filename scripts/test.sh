@@ -10,8 +10,10 @@ bash "$root/scripts/build.sh"
 cd "$root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900
 
+# The sanitizer build keeps its warnings from being errors, so it can
+# precompile the common headers (see cmake/ZanterPrecompiled.cmake).
 cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTER_SANITIZE=ON \
-  >/dev/null
+  -DZANTER_PRECOMPILED_HEADERS=ON >/dev/null
 cmake --build "$root/build-asan" --parallel "$(nproc)"
 cd "$root/build-asan"
 # The first finding ends the program with an error; programs started by the
