@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libgmock-dev clang-format
   xvfb xdotool x11-apps x11-utils imagemagick

@@ -12,9 +12,7 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --time
 
 # The sanitizer build keeps its warnings from being errors, so it can
 # precompile the common headers (see cmake/ZanterPrecompiled.cmake).
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZANTER_SANITIZE=ON \
-  -DZANTER_PRECOMPILED_HEADERS=ON >/dev/null
-cmake --build "$root/build-asan" --parallel "$(nproc)"
+bash "$root/scripts/build.sh" build-asan -DZANTER_SANITIZE=ON -DZANTER_PRECOMPILED_HEADERS=ON
 cd "$root/build-asan"
 # The first finding ends the program with an error; programs started by the
 # tests (the stand-in, the real program) inherit these settings.
