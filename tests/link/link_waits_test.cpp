@@ -159,5 +159,23 @@ TEST_F(LinkWaitsTest, APauseKeepsItsLengthAndServicesTheWindow) {
     EXPECT_GE(clock.pumps(), 4u);
 }
 
+// A pause or a serial wait that follows other work counts from the window's
+// last pump, not from its own start.
+TEST_F(LinkWaitsTest, AWaitCountsFromTheLastPumpBeforeIt) {
+    watch_pumps();
+    platform::process_messages();
+    platform::sleep_ms(60);
+    platform::pause_ms(300);
+    EXPECT_LE(longest_gap, 100u);
+
+    ASSERT_TRUE(open_serial(2000, 9600));
+    longest_gap = 0;
+    platform::process_messages();
+    platform::sleep_ms(60);
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(read_byte_timeout(byte, 300));
+    EXPECT_LE(longest_gap, 100u);
+}
+
 }  // namespace
 }  // namespace link_test
