@@ -10,9 +10,7 @@ bash "$root/scripts/build.sh"
 cd "$root/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900
 
-# The sanitizer build keeps its warnings from being errors, so it can
-# precompile the common headers (see cmake/ZanterPrecompiled.cmake).
-bash "$root/scripts/build.sh" build-asan -DZANTER_SANITIZE=ON -DZANTER_PRECOMPILED_HEADERS=ON
+bash "$root/scripts/build.sh" build-asan -DZANTER_SANITIZE=ON
 cd "$root/build-asan"
 # The first finding ends the program with an error; programs started by the
 # tests (the stand-in, the real program) inherit these settings.
