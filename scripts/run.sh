@@ -6,7 +6,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+# The try-out needs the program, the stand-in and the package tool only.
+bash "$root/scripts/build.sh" --target zanterv2 controlbox-sim zanter-package
 
 address=127.0.0.1
 demo="$root/build/demo"
