@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include "file_time.h"
 
@@ -72,6 +74,14 @@ FileAttributes file_attributes(const std::string& name) {
     attributes.directory = S_ISDIR(st.st_mode);
     attributes.read_only = ::access(name.c_str(), W_OK) != 0;
     return attributes;
+}
+
+std::string absolute_folder_of(const std::string& name) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+    // Without a current directory (it was removed) the name is all there is.
+    if (error) return folder_of(name);
+    return absolute.parent_path().string();
 }
 
 bool rename_replacing(const std::string& from, const std::string& to) {

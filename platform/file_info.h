@@ -21,6 +21,10 @@ struct FileAttributes {
 };
 FileAttributes file_attributes(const std::string& name);
 
+// The folder that holds name, as an absolute path: what a message names for a
+// file the user never chose, such as a scratch file in the current directory.
+std::string absolute_folder_of(const std::string& name);
+
 // Renames from over to, replacing to; the data is flushed to disk first so
 // that a crash leaves either the old or the new file, never a torn one.
 bool rename_replacing(const std::string& from, const std::string& to);

@@ -163,6 +163,8 @@ std::unique_ptr<TIME_conv> load_utc_bin(const char* path) {
     double b = 0.0;
     double c = 0.0;
     if (!reader.f64(a) || !reader.f64(b) || !reader.f64(c)) return nullptr;
+    // The extrapolation after the table must give a number for every year.
+    if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) return nullptr;
 
     auto conv = std::make_unique<TIME_conv>();
     conv->utc_spans = std::move(spans);

@@ -18,6 +18,6 @@ inline constexpr std::uint32_t utc_bin_minimum_rows = 12;
 // Reads a UTC data file into a new, loaded TIME_conv; null when the file cannot
 // be read as one (missing, wrong tag, cut short, no span, fewer than 12 rows,
 // counts larger than the file or the memory can hold) or is damaged (spans or
-// rows that are not numbers or do not rise strictly by date and year). Shows
-// no message.
+// rows that are not numbers or do not rise strictly by date and year, or
+// extrapolation coefficients that are not numbers). Shows no message.
 std::unique_ptr<TIME_conv> load_utc_bin(const char* path);

@@ -1,14 +1,17 @@
 #include "utc_conversion.h"
 
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_handle.h"
+#include "platform/file_info.h"
 #include "platform/input_files.h"
 #include "text/decimal_text.h"
 #include "text/fixed_columns.h"
@@ -91,16 +94,49 @@ bool holds_at(std::string_view line, std::size_t column, std::string_view text) 
     return from_column(line, column).substr(0, text.size()) == text;
 }
 
+// The conversion's own files, by the folder they are made in: the user never
+// chose their names, and a full disk or a missing permission is about the
+// folder. The system's reason follows when there is one (error non-zero).
+constexpr const char* cant_write_own = "can't write the UTC data in folder ";
+constexpr const char* cant_create_own = "unable to open file for the UTC data in folder ";
+constexpr const char* cant_read_own = "can't read the UTC data in folder ";
+
+std::string own_file_message(const char* text, const std::string& path, int error) {
+    std::string message = text + platform::absolute_folder_of(path);
+    if (error != 0) message += std::string(": ") + std::strerror(error);
+    return message + "\n";
+}
+
+// The files a conversion has made so far; a failure removes them again, so
+// that no half-made file stays behind.
+class made_files {
+  public:
+    // The file created anew for writing (an old one is truncated); null, with
+    // errno set, when it cannot be.
+    file_handle create(const std::string& path) {
+        file_handle file(std::fopen(path.c_str(), "wb"));
+        if (file) paths_.push_back(path);
+        return file;
+    }
+    void remove_all() const {
+        for (const auto& path : paths_) std::remove(path.c_str());
+    }
+
+  private:
+    std::vector<std::string> paths_;
+};
+
 bool write_text(std::FILE* file, const std::string& text) {
     return std::fwrite(text.data(), 1, text.size(), file) == text.size();
 }
 
 // Phase A: one span line per tai-utc.dat line; empty text on success.
-std::string write_span_text(const std::string& tai_utc_path, const std::string& span_text_path) {
+std::string write_span_text(const std::string& tai_utc_path, const std::string& span_text_path,
+                            made_files& made) {
     const auto input = platform::open_input_file(tai_utc_path);
     if (!input) return file_message("can't open ", tai_utc_path);
-    file_handle output(std::fopen(span_text_path.c_str(), "wb"));
-    if (!output) return file_message("can't write ", span_text_path);
+    file_handle output = made.create(span_text_path);
+    if (!output) return own_file_message(cant_write_own, span_text_path, errno);
 
     TextLineReader reader(*input, longest_line);
     const auto refused = [&](const char* text) {
@@ -145,12 +181,14 @@ std::string write_span_text(const std::string& tai_utc_path, const std::string& 
         span += format_double(rate == 0.0 ? 0.0 : mjd0, "%7.0f ");
         span += rate == 0.0 ? std::string("  0        ") : format_double(rate, "%11.7f ");
         span += "\r\n";
-        if (!write_text(output.get(), span)) return file_message("can't write ", span_text_path);
+        if (!write_text(output.get(), span)) {
+            return own_file_message(cant_write_own, span_text_path, errno);
+        }
         any_span = true;
     }
     std::string error = reading_error(reader, tai_utc_path);
     if (!error.empty()) return error;
-    if (!close_file(output)) return file_message("can't write ", span_text_path);
+    if (!close_file(output)) return own_file_message(cant_write_own, span_text_path, errno);
     // Without a span the output would be UTC data that no reader accepts.
     if (!any_span) return file_message("no leap seconds in file ", tai_utc_path);
     return {};
@@ -180,8 +218,9 @@ const leap_second_row* row_in_force(const std::vector<leap_second_row>& table, s
 // file; empty text on success.
 std::string read_leap_second_table(const std::string& span_text_path,
                                    std::vector<leap_second_row>& table) {
+    errno = 0;
     const auto input = platform::open_input_file(span_text_path);
-    if (!input) return file_message("unable to open file ", span_text_path);
+    if (!input) return own_file_message(cant_create_own, span_text_path, errno);
     TextLineReader reader(*input, longest_line);
     std::string line;
     while (reader.next(line) && reader.ended()) {
@@ -189,7 +228,7 @@ std::string read_leap_second_table(const std::string& span_text_path,
                          decimal_int(from_column(line, 9)), decimal_int(from_column(line, 12))});
     }
     if (reader.stop() != TextLineReader::Stop::end_of_file) {
-        return file_message("can't read ", span_text_path);
+        return own_file_message(cant_read_own, span_text_path, 0);
     }
     return {};
 }
@@ -204,16 +243,19 @@ double last_builtin_year() {
 // Phase B: the DeltaT text file from the built-in table and finals.data.
 std::string write_deltat_text(const std::string& finals_path, const std::string& tai_utc_path,
                               const std::string& span_text_path,
-                              const std::string& deltat_text_path, TIME_date& last_observation) {
+                              const std::string& deltat_text_path, TIME_date& last_observation,
+                              made_files& made) {
     std::vector<leap_second_row> table;
     std::string error = read_leap_second_table(span_text_path, table);
     if (!error.empty()) return error;
     const auto finals = platform::open_input_file(finals_path);
     if (!finals) return file_message("unable to open file ", finals_path);
-    file_handle output(std::fopen(deltat_text_path.c_str(), "wb"));
-    if (!output) return file_message("unable to open file ", deltat_text_path);
-    const std::string write_error = file_message("can't write ", deltat_text_path);
-    if (!write_text(output.get(), builtin_deltat_table_text)) return write_error;
+    file_handle output = made.create(deltat_text_path);
+    if (!output) return own_file_message(cant_create_own, deltat_text_path, errno);
+    const auto write_error = [&deltat_text_path] {
+        return own_file_message(cant_write_own, deltat_text_path, errno);
+    };
+    if (!write_text(output.get(), builtin_deltat_table_text)) return write_error();
 
     TextLineReader reader(*finals, longest_line);
     const auto refused = [&](const char* text) {
@@ -273,7 +315,7 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
         }
         if (!write_text(output.get(), format_double(decimal_year, "%13.8f         ") +
                                           format_double(deltat, "%10.4f\r\n"))) {
-            return write_error;
+            return write_error();
         }
         if (!first && std::fabs(deltat - previous_deltat) > largest_deltat_step) {
             return format_double(decimal_year, "inconsistent leap seconds at %13.8f in line ") +
@@ -286,7 +328,7 @@ std::string write_deltat_text(const std::string& finals_path, const std::string&
     }
     error = reading_error(reader, finals_path);
     if (!error.empty()) return error;
-    if (!close_file(output)) return write_error;
+    if (!close_file(output)) return write_error();
     // Not one value from the file (a web page, a different file, a file cut
     // before its fifth line): the output would carry no Earth rotation data.
     if (first) return file_message("no UT1-UTC values in file ", finals_path);
@@ -418,26 +460,25 @@ bool write_utc_bin(std::FILE* file, const TIME_conv& conv) {
     return out.ok();
 }
 
-}  // namespace
-
-std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
-                              const std::string& span_text_path,
-                              const std::string& deltat_text_path, const std::string& output_path) {
-    std::string error = write_span_text(tai_utc_path, span_text_path);
+// All three phases; the files made so far are left to the caller.
+std::string convert(const std::string& finals_path, const std::string& tai_utc_path,
+                    const std::string& span_text_path, const std::string& deltat_text_path,
+                    const std::string& output_path, made_files& made) {
+    std::string error = write_span_text(tai_utc_path, span_text_path, made);
     if (!error.empty()) return error;
 
     // Stays as it is when no used line is flagged observed: the output then
     // says 0000-00-00, earlier than any real observation.
     TIME_conv data;
     error = write_deltat_text(finals_path, tai_utc_path, span_text_path, deltat_text_path,
-                              data.last_observation);
+                              data.last_observation, made);
     if (!error.empty()) return error;
 
     if (!read_span_text(span_text_path, data.utc_spans)) {
-        return file_message("can't read ", span_text_path);
+        return own_file_message(cant_read_own, span_text_path, 0);
     }
     if (!read_deltat_text(deltat_text_path, data.deltat_table)) {
-        return file_message("can't read ", deltat_text_path);
+        return own_file_message(cant_read_own, deltat_text_path, 0);
     }
     fit_extrapolation(data.deltat_table, data);
     // The rows come from the finals.data lines: a fit that is no number
@@ -446,10 +487,22 @@ std::string convert_utc_files(const std::string& finals_path, const std::string&
         return file_message("invalid DeltaT values in file ", finals_path);
     }
 
-    file_handle output(std::fopen(output_path.c_str(), "wb"));
-    if (!output) return file_message("can't write ", output_path);
+    file_handle output = made.create(output_path);
+    if (!output) return own_file_message(cant_write_own, output_path, errno);
     if (!write_utc_bin(output.get(), data) || !close_file(output)) {
-        return file_message("can't write ", output_path);
+        return own_file_message(cant_write_own, output_path, errno);
     }
     return {};
+}
+
+}  // namespace
+
+std::string convert_utc_files(const std::string& finals_path, const std::string& tai_utc_path,
+                              const std::string& span_text_path,
+                              const std::string& deltat_text_path, const std::string& output_path) {
+    made_files made;
+    const std::string error =
+        convert(finals_path, tai_utc_path, span_text_path, deltat_text_path, output_path, made);
+    if (!error.empty()) made.remove_all();
+    return error;
 }

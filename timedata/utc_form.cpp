@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* user_utc_file = "user_utc.bin";
 constexpr const char* utc_file = "utc.bin";
 // The conversion's files, in the current directory; the two text files stay
-// there after an import.
+// there after an import that succeeds, and none stays after one that fails.
 constexpr const char* span_text_file = "___user_utc.dat";
 constexpr const char* deltat_text_file = "___user_deltat.dat";
 constexpr const char* converted_file = "___user_utc.bin.temp";
@@ -154,6 +155,9 @@ void TForm2::Button1Click() {
         return;
     }
     if (!platform::rename_replacing(converted_file, user_utc_file)) {
+        for (const char* file : {span_text_file, deltat_text_file, converted_file}) {
+            std::remove(file);
+        }
         show_error(std::string("Unable to replace ") + user_utc_file +
                    ". The UTC data were not changed.");
         return;

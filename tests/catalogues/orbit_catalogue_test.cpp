@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 
 #include <bit>
@@ -14,6 +17,7 @@
 
 #include "catalogue_fixture.h"
 #include "catalogues/mpc_import.h"
+#include "platform/process_signals.h"
 #include "test_data.h"
 
 namespace {
@@ -370,6 +374,37 @@ TEST_F(OrbitCatalogueTest, ASaveThatFailsKeepsTheOldFileAndSaysSo) {
             ASSERT_TRUE(QDir().remove(c.file));
         }
     }
+}
+
+// Under a file-size limit, set as the program starts, a save larger than the
+// limit fails and says so instead of the signal ending the program in the
+// middle of it: the old file stays, no temporary file does. The limit is
+// set in a child process, which leaves this one unharmed.
+TEST_F(OrbitCatalogueTest, UnderAFileSizeLimitASaveFailsAndSaysSo) {
+    comet_table = {make_record("A", "kept")};
+    ASSERT_TRUE(save_comets());
+    const std::string before = read_file("comet.dat");
+    for (int i = 0; i < 200; ++i) {
+        const std::string name = "C/2020 " + std::to_string(i);
+        comet_table.push_back(make_record(name.c_str(), name.c_str()));
+    }
+    enum : int { save_refused = 10, save_done = 11 };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::ignore_file_size_signal();
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = before.size() + 100;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(save_comets() ? save_done : save_refused);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), save_refused);
+    EXPECT_EQ(read_file("comet.dat"), before);
+    EXPECT_EQ(QDir().entryList(QDir::Files).join(' ').toStdString(), "comet.dat");
 }
 
 TEST(ReadCstringTest, StopsAtNulEndOfStreamOrFullBuffer) {

@@ -39,6 +39,9 @@ struct file_parts {
     TIME_date last_observation = {2026, 7, 23};
     std::vector<TUTCspan> spans = {{1972, 1, 1, 10.0, 0.0F, 0.0F}, {2017, 1, 1, 37.0, 0.0F, 0.0F}};
     std::vector<TDELTATspan> rows;
+    double deltat_a = 0.003;
+    double deltat_b = -11.5;
+    double deltat_c = 10300.25;
     std::uint32_t span_count;
     std::uint32_t row_count;
 
@@ -60,7 +63,7 @@ struct file_parts {
             out.i32(s.year).u16(s.month).u16(s.day).f64(s.tai_utc).f32(s.mjd0).f32(s.rate);
         out.u32(row_count);
         for (const auto& r : rows) out.f32(r.year).f32(r.delta_t);
-        out.f64(0.003).f64(-11.5).f64(10300.25);
+        out.f64(deltat_a).f64(deltat_b).f64(deltat_c);
         return out.bytes();
     }
 };

@@ -76,7 +76,8 @@ TEST_F(UtcBinTest, CountsAtTheirLimits) {
 }
 
 // Spans and rows that are not numbers or do not rise would send the DeltaT
-// lookup outside its table and the window to dates of no meaning: such a
+// lookup outside its table, and coefficients that are not numbers would make
+// every DeltaT after it none, and the window show dates of no meaning: such a
 // file is damaged and is refused like a missing one.
 TEST_F(UtcBinTest, RefusesSpansAndRowsOutOfOrderOrNoNumbers) {
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
@@ -96,6 +97,9 @@ TEST_F(UtcBinTest, RefusesSpansAndRowsOutOfOrderOrNoNumbers) {
         {"first year no number", [](file_parts& p) { p.rows[0].year = nan; }},
         {"last year infinite", [](file_parts& p) { p.rows[11].year = infinity; }},
         {"DeltaT no number", [](file_parts& p) { p.rows[3].delta_t = nan; }},
+        {"curvature no number", [](file_parts& p) { p.deltat_a = nan; }},
+        {"slope infinite", [](file_parts& p) { p.deltat_b = -infinity; }},
+        {"constant no number", [](file_parts& p) { p.deltat_c = nan; }},
     };
     for (const auto& c : cases) {
         file_parts parts;

@@ -4,8 +4,11 @@
 
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -30,6 +33,11 @@ std::string read_file(const std::string& path) {
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Whether anything stands at path, a link to nowhere included.
+bool on_disk(const std::string& path) {
+    return std::filesystem::exists(std::filesystem::symlink_status(path));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -113,6 +121,14 @@ class UtcConversionTest : public ::testing::Test {
     std::string span_path() const { return path("___user_utc.dat"); }
     std::string deltat_path() const { return path("___user_deltat.dat"); }
     std::string output_path() const { return path("___user_utc.bin.temp"); }
+    // The conversion's own files still on disk, by name.
+    std::string files_left() const {
+        std::string left;
+        for (const auto& file : {span_path(), deltat_path(), output_path()}) {
+            if (on_disk(file)) left += file + " ";
+        }
+        return left;
+    }
 
     std::string convert(const std::string& finals, const std::string& tai_utc) {
         return convert_utc_files(finals, tai_utc, span_path(), deltat_path(), output_path());
@@ -443,16 +459,50 @@ TEST_F(UtcConversionTest, DamagedNumbersOfAUsedLineAreRefusedByLine) {
 }
 
 // A read error part-way through either file the user chose (a failing drive
-// or share) is no end of it: the conversion fails by the file's name.
+// or share) is no end of it: the conversion fails by the file's name; in one
+// of the conversion's own text files, by their folder. Neither text file
+// stays, and the output is not touched.
 TEST_F(UtcConversionTest, AReadErrorPartWayFailsTheConversion) {
     const std::string finals = sample_path("finals2000A.data.1992-head");
     const std::string tai = sample_path("tai-utc.dat");
-    for (const std::string& failing_file : {finals, tai}) {
-        platform::testing::FailingInputFiles failing(failing_file,
-                                                     read_file(failing_file).size() / 2);
+    const std::string own_file =
+        "can't read the UTC data in folder " + dir_.path().toStdString() + "\n";
+    const struct {
+        std::string failing_file;
+        std::size_t readable_bytes;
+        std::string message;
+    } cases[] = {
+        {finals, read_file(finals).size() / 2, "can't read " + finals + "\n"},
+        {tai, read_file(tai).size() / 2, "can't read " + tai + "\n"},
+        {span_path(), 100, own_file},
+        {deltat_path(), 10000, own_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failing_file);
+        platform::testing::FailingInputFiles failing(c.failing_file, c.readable_bytes);
         write_file(output_path(), "old output");
-        EXPECT_EQ(convert(finals, tai), "can't read " + failing_file + "\n");
+        EXPECT_EQ(convert(finals, tai), c.message);
         EXPECT_EQ(read_file(output_path()), "old output");
+        EXPECT_FALSE(on_disk(span_path()));
+        EXPECT_FALSE(on_disk(deltat_path()));
+    }
+}
+
+// A full disk under any of the conversion's own files: the message names the
+// folder, what the user can act on, and the system's reason; no file of the
+// conversion stays.
+TEST_F(UtcConversionTest, AFullDiskNamesTheFolderAndLeavesNoFile) {
+    ASSERT_TRUE(on_disk("/dev/full"));
+    const std::string message = "can't write the UTC data in folder " + dir_.path().toStdString() +
+                                ": " + std::strerror(ENOSPC) + "\n";
+    // The span text file fails only as it is closed, the others part-way.
+    for (const std::string& full_file : {span_path(), deltat_path(), output_path()}) {
+        SCOPED_TRACE(full_file);
+        // Every write to the file fails as on a full disk.
+        std::filesystem::create_symlink("/dev/full", full_file);
+        EXPECT_EQ(convert(sample_path("finals2000A.data.1992-head"), sample_path("tai-utc.dat")),
+                  message);
+        EXPECT_EQ(files_left(), "");
     }
 }
 
@@ -488,6 +538,7 @@ TEST_F(UtcConversionTest, FailureMessages) {
     const std::string tai = sample_path("tai-utc.dat");
     const std::string finals = sample_path("finals2000A.data.1992-head");
     const std::string no_dir = path("no/such/folder/file");
+    const std::string no_dir_reason = path("no/such/folder") + ": " + std::strerror(ENOENT) + "\n";
     // A folder opens like an empty file here; it must not pass for one.
     const std::string folder = dir_.path().toStdString();
     const std::string line = lines_of(sample("tai-utc.dat"))[0];
@@ -509,7 +560,7 @@ TEST_F(UtcConversionTest, FailureMessages) {
         {"tai-utc.dat is a folder", "", finals, folder, span_path(), deltat_path(), output_path(),
          "can't open " + folder + "\n"},
         {"span file", "", finals, tai, no_dir, deltat_path(), output_path(),
-         "can't write " + no_dir + "\n"},
+         "can't write the UTC data in folder " + no_dir_reason},
         {"79 characters", line.substr(0, 79) + "\n", finals, bad_tai, span_path(), deltat_path(),
          output_path(), "unrecognized format in line 1 of file " + bad_tai + "\n"},
         {"two-digit day", replaced("JAN  1", "JAN 10"), finals, bad_tai, span_path(), deltat_path(),
@@ -527,7 +578,7 @@ TEST_F(UtcConversionTest, FailureMessages) {
         {"finals.data is a folder", "", folder, tai, span_path(), deltat_path(), output_path(),
          "unable to open file " + folder + "\n"},
         {"DeltaT file", "", finals, tai, span_path(), no_dir, output_path(),
-         "unable to open file " + no_dir + "\n"},
+         "unable to open file for the UTC data in folder " + no_dir_reason},
         {"finals from 1973", "", sample_path("finals.all.1973-head"), tai, span_path(),
          deltat_path(), output_path(),
          "invalid first year in line 5 of file " + sample_path("finals.all.1973-head") + "\n"},
@@ -539,19 +590,15 @@ TEST_F(UtcConversionTest, FailureMessages) {
          "inconsistent leap seconds at 2012.50239562 in line 50 of file " +
              sample_path("finals2000A.data.2012-leap") + ". Try updating time files.\n"},
         {"output", "", finals, tai, span_path(), deltat_path(), no_dir,
-         "can't write " + no_dir + "\n"},
+         "can't write the UTC data in folder " + no_dir_reason},
     };
     for (const auto& c : cases) {
         if (!c.tai_text.empty()) write_file(bad_tai, c.tai_text);
         EXPECT_EQ(convert_utc_files(c.finals, c.tai, c.span, c.deltat, c.output), c.message)
             << c.what;
+        // Whatever the conversion made before the failure is gone again.
+        EXPECT_EQ(files_left(), "") << c.what;
     }
-    // The row that failed the DeltaT test is already in the file.
-    ASSERT_NE(convert(sample_path("finals2000A.data.2012-leap"), sample_path("tai-utc.dat.2009")),
-              "");
-    const auto deltat_lines = lines_of(read_file(path("___user_deltat.dat")));
-    ASSERT_FALSE(deltat_lines.empty());
-    EXPECT_EQ(deltat_lines.back().substr(0, 13), "2012.50239562");
 }
 
 // Two used lines within one leap-second span: DeltaT may move by at most

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,11 +97,13 @@ class UtcFormTest : public WorkFolderTest {
         old_data = contents("user_utc.bin");
         create();
     }
-    // The window still open, "user_utc.bin" and the grid as they were.
+    // The window still open, "user_utc.bin" and the grid as they were, and
+    // no other file beside it.
     void expect_old_data_kept() const {
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(contents("user_utc.bin"), old_data);
         EXPECT_EQ(cell(1, 1), "2019-01-01");
+        EXPECT_EQ(QDir().entryList(QDir::Files | QDir::System).join(' '), "user_utc.bin");
     }
 
     std::string cell(int column, int row) const {
@@ -328,7 +332,8 @@ TEST_F(UtcFormTest, CancelledOrMissingChoicesConvertNothing) {
 }
 
 // A conversion that fails shows its own text; "user_utc.bin" and the grid stay
-// as they were. Files of the wrong kind are refused the same way.
+// as they were, and none of the conversion's files stays. Files of the wrong
+// kind are refused the same way; a full disk by the folder and its reason.
 TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
     const std::string html = test_data_path("catalogues/celestrak-bad-download-http503.txt");
     const std::string finals = sample_path("finals2000A.data.2020-observed-end");
@@ -336,6 +341,7 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
     const struct {
         const char* what;
         std::string finals, tai_utc, message;
+        const char* full_file = nullptr;  // a file of the conversion on a full disk
     } cases[] = {
         {"tai-utc.dat without the 2012 leap second", sample_path("finals2000A.data.2012-leap"),
          sample_path("tai-utc.dat.2009"),
@@ -344,10 +350,17 @@ TEST_F(UtcFormTest, AFailedConversionChangesNothing) {
         {"a web page as finals.data", html, tai_utc, "no UT1-UTC values in file " + html + "\n"},
         {"the two files swapped", tai_utc, finals,
          "unrecognized format in line 1 of file " + finals + "\n"},
+        {"a full disk", finals, tai_utc,
+         "can't write the UTC data in folder " + QDir::currentPath().toStdString() + ": " +
+             std::strerror(ENOSPC) + "\n",
+         "___user_deltat.dat"},
     };
     create_over_old_data();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.full_file != nullptr) {
+            ASSERT_TRUE(QFile::link("/dev/full", c.full_file));
+        }
         ScriptedDialogs answers;
         answers.answer(MessageAnswer::Ok);
         answers.choose_file(c.finals);
@@ -376,6 +389,7 @@ TEST_F(UtcFormTest, ARenameThatFailsEndsTheImport) {
     expect_one_error("Unable to replace user_utc.bin. The UTC data were not changed.");
     expect_grid(empty_grid);
     EXPECT_EQ(contents("user_utc.bin/kept"), "kept");
+    EXPECT_EQ(QDir().entryList(QDir::Files | QDir::System).join(' '), "utc.bin");
     EXPECT_EQ(main_window->Label14->text(), "No user data");
 }
 
