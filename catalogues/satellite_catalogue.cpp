@@ -69,6 +69,17 @@ LineRead read_tle_line(TextLineReader& reader, std::string& line) {
 
 enum class SetResult { read, end, cut, malformed, failed };
 
+// How the name lines of a file are taken: "satell.txt" holds Latin-1, as the
+// controller shows it; a file from elsewhere may hold UTF-8 as well.
+enum class Names { latin1, latin1_or_utf8 };
+
+// One set as read, and whether its name lost characters on the way to
+// Latin-1.
+struct ReadSet {
+    TLE_element set;
+    bool name_lossy = false;
+};
+
 // Why the reading ended where no set was read in full: a line too long for
 // any element set is a malformed file, a read error no end of it.
 SetResult ending(const TextLineReader& reader, LineRead read) {
@@ -95,7 +106,8 @@ SetResult read_set_line(TextLineReader& reader, std::string& line,
     return shape(line) ? SetResult::read : SetResult::malformed;
 }
 
-SetResult read_set(TextLineReader& reader, TLE_element& set) {
+SetResult read_set(TextLineReader& reader, Names names, ReadSet& read) {
+    TLE_element& set = read.set;
     std::string first;
     LineRead first_read;
     // Blank lines between sets are passed over: some files separate their
@@ -110,7 +122,13 @@ SetResult read_set(TextLineReader& reader, TLE_element& set) {
         if (line2 == SetResult::read) set.name = tle_international_id(set);
         return line2;
     }
-    set.name = std::move(first);
+    if (names == Names::latin1_or_utf8) {
+        Latin1Text name = latin1_from_file_text(first);
+        set.name = std::move(name.text);
+        read.name_lossy = name.lossy;
+    } else {
+        set.name = std::move(first);
+    }
     const SetResult line1 = read_set_line(reader, set.line1, is_tle_line1);
     if (line1 != SetResult::read) return line1;
     return read_set_line(reader, set.line2, is_tle_line2);
@@ -120,10 +138,10 @@ SetResult read_set(TextLineReader& reader, TLE_element& set) {
 enum class FileEnd { whole, cut, malformed, failed };
 
 // Appends the file's complete sets to sets, in file order.
-FileEnd read_sets(TextLineReader& reader, std::vector<TLE_element>& sets) {
+FileEnd read_sets(TextLineReader& reader, Names names, std::vector<ReadSet>& sets) {
     for (;;) {
-        TLE_element set;
-        switch (read_set(reader, set)) {
+        ReadSet set;
+        switch (read_set(reader, names, set)) {
             case SetResult::read:
                 sets.push_back(std::move(set));
                 break;
@@ -190,14 +208,15 @@ bool not_older(const TLE_element& set, const TLE_element& held) {
 struct KeyedSet {
     SetIdentity key;
     TLE_element set;
+    bool name_lossy;
 };
 
 // The file's sets in catalogue order, one per satellite: the newest of its
 // sets, and of sets of one epoch the later in the file.
-std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
+std::vector<KeyedSet> ordered_unique(std::vector<ReadSet> sets) {
     std::vector<KeyedSet> keyed;
     keyed.reserve(sets.size());
-    for (TLE_element& s : sets) keyed.push_back({identity_of(s), std::move(s)});
+    for (ReadSet& s : sets) keyed.push_back({identity_of(s.set), std::move(s.set), s.name_lossy});
     std::stable_sort(keyed.begin(), keyed.end(), [](const KeyedSet& a, const KeyedSet& b) {
         return identity_less(a.key, b.key);
     });
@@ -215,24 +234,34 @@ std::vector<KeyedSet> ordered_unique(std::vector<TLE_element> sets) {
 
 // Merges ordered sets into the ordered catalogue in one pass, as inserting
 // each at its lower bound would, without moving the tail for every insert.
-void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only) {
+// The sets taken whose names lost characters go to lossy_names.
+void merge_into_catalogue(std::vector<KeyedSet> sets, bool update_only,
+                          std::vector<TLE_element>* lossy_names) {
     std::vector<TLE_element> merged;
     merged.reserve(satellites_catalogue.size() + (update_only ? 0 : sets.size()));
+    const auto take = [&](KeyedSet& k) {
+        if (k.name_lossy && lossy_names != nullptr) lossy_names->push_back(k.set);
+        merged.push_back(std::move(k.set));
+    };
     auto next_set = sets.begin();
     for (TLE_element& record : satellites_catalogue) {
         const SetIdentity key = identity_of(record);
         for (; next_set != sets.end() && identity_less(next_set->key, key); ++next_set) {
-            if (!update_only) merged.push_back(std::move(next_set->set));
+            if (!update_only) take(*next_set);
         }
         if (next_set != sets.end() && identity_equal(next_set->key, key)) {
-            merged.push_back(std::move(not_older(next_set->set, record) ? next_set->set : record));
+            if (not_older(next_set->set, record)) {
+                take(*next_set);
+            } else {
+                merged.push_back(std::move(record));
+            }
             ++next_set;
         } else {
             merged.push_back(std::move(record));
         }
     }
     for (; next_set != sets.end(); ++next_set) {
-        if (!update_only) merged.push_back(std::move(next_set->set));
+        if (!update_only) take(*next_set);
     }
     satellites_catalogue = std::move(merged);
 }
@@ -348,12 +377,14 @@ void sort_satellites_index() {
     std::sort(satellites_index.begin(), satellites_index.end(), compare);
 }
 
-int import_tle_file(const std::string& path, bool clear, bool update_only) {
+int import_tle_file(const std::string& path, bool clear, bool update_only,
+                    std::vector<TLE_element>* lossy_names) {
+    if (lossy_names != nullptr) lossy_names->clear();
     const auto file = platform::open_input_file(path);
     if (!file) return tle_import_not_opened;
     TextLineReader reader(*file, longest_tle_line);
-    std::vector<TLE_element> sets;
-    switch (read_sets(reader, sets)) {
+    std::vector<ReadSet> sets;
+    switch (read_sets(reader, Names::latin1_or_utf8, sets)) {
         case FileEnd::malformed:
             return tle_import_malformed;
         case FileEnd::failed:
@@ -367,7 +398,7 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
     // empty the catalogue as if it were a load of nothing.
     if (sets.empty()) return tle_import_malformed;
     if (clear) clear_satellites();
-    merge_into_catalogue(ordered_unique(std::move(sets)), update_only);
+    merge_into_catalogue(ordered_unique(std::move(sets)), update_only, lossy_names);
     sort_satellites_index();
     return tle_import_done;
 }
@@ -375,13 +406,13 @@ int import_tle_file(const std::string& path, bool clear, bool update_only) {
 bool load_satellites_file() {
     clear_satellites();
     if (!platform::file_exists(satellites_file_name)) return true;
-    std::vector<TLE_element> sets;
+    std::vector<ReadSet> sets;
     bool whole = false;
     if (const auto file = platform::open_input_file(satellites_file_name)) {
         TextLineReader reader(*file, longest_tle_line);
-        whole = read_sets(reader, sets) == FileEnd::whole;
+        whole = read_sets(reader, Names::latin1, sets) == FileEnd::whole;
     }
-    merge_into_catalogue(ordered_unique(std::move(sets)), false);
+    merge_into_catalogue(ordered_unique(std::move(sets)), false, nullptr);
     sort_satellites_index();
     return whole;
 }

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-// One satellite's element set, exactly as read: nothing trimmed or corrected.
+// One satellite's element set as read: nothing trimmed or corrected.
+// The name is Latin-1 text, as in "satell.txt" and on the controller.
 struct TLE_element {
     std::string name;  // the name line, or the designator for a two-line set
     std::string line1;
@@ -85,10 +86,17 @@ bool compare_index_international_id_desc(std::int32_t a, std::int32_t b);
 // and lines of nothing but blanks, tabs or CRs between sets, are passed over;
 // a set cut off by the end of the file is dropped, and a file without any
 // complete set counts as malformed.
-int import_tle_file(const std::string& path, bool clear, bool update_only);
+// Names are stored in Latin-1, as "satell.txt" holds them: a name line that
+// is valid UTF-8 is converted, each character without a Latin-1 form stored
+// as "?"; any other name line is Latin-1 and kept as read, as is every ASCII
+// one. lossy_names, when given, receives the sets taken into the catalogue
+// whose names lost a character that way, in catalogue order.
+int import_tle_file(const std::string& path, bool clear, bool update_only,
+                    std::vector<TLE_element>* lossy_names = nullptr);
 
-// Replaces the catalogue by the sets of "satell.txt" as far as they can be
-// read: a malformed set, a set cut off by the end of the file or a read error
-// ends the reading and the sets before it are kept. False when the file could
-// not be read whole; a missing file is an empty catalogue.
+// Replaces the catalogue by the sets of "satell.txt", names in Latin-1 as
+// written, as far as they can be read: a malformed set, a set cut off by the
+// end of the file or a read error ends the reading and the sets before it are
+// kept. False when the file could not be read whole; a missing file is an
+// empty catalogue.
 bool load_satellites_file();

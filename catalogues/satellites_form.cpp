@@ -11,6 +11,39 @@
 TSatellitesOrbits* SatellitesOrbits = nullptr;
 const platform::StartValues start_values(SatellitesOrbits);
 
+namespace {
+
+// Names are Latin-1 in the catalogue, as on the controller.
+QString name_text(const TLE_element& e) {
+    return QString::fromLatin1(trim(e.name));
+}
+
+// The satellites named at most in the message about names that lost
+// characters; the user finds the others by their "?".
+constexpr std::size_t lossy_names_listed = 10;
+
+void say_names_lossy(const std::vector<TLE_element>& sets) {
+    QString text = sets.size() == 1
+                       ? QStringLiteral(
+                             "Only Latin-1 characters can be stored: each other "
+                             "character in the name of 1 satellite was stored as \"?\".")
+                       : QStringLiteral(
+                             "Only Latin-1 characters can be stored: each other "
+                             "character in the names of %1 satellites was stored as "
+                             "\"?\".")
+                             .arg(sets.size());
+    for (std::size_t i = 0; i < sets.size() && i < lossy_names_listed; ++i) {
+        text += QStringLiteral("\n%1 (%2)")
+                    .arg(name_text(sets[i]), QString::fromStdString(tle_international_id(sets[i])));
+    }
+    if (sets.size() > lossy_names_listed) {
+        text += QStringLiteral("\nand %1 more.").arg(sets.size() - lossy_names_listed);
+    }
+    platform::message_box(text.toStdString(), "Warning", platform::MessageButtons::Ok);
+}
+
+}  // namespace
+
 TSatellitesOrbits::TSatellitesOrbits(QWidget* parent)
     : QDialog(parent),
       rows_({"Name", "Catalog n.", "International id."},
@@ -63,7 +96,7 @@ void TSatellitesOrbits::ListView1Data(int index, ListItemTexts& item) const {
     }
     const TLE_element& e = satellites_catalogue[static_cast<std::size_t>(
         satellites_index[static_cast<std::size_t>(index)])];
-    item.caption = QString::fromStdString(trim(e.name));
+    item.caption = name_text(e);
     item.sub_items.clear();
     item.sub_items.push_back(QString::fromStdString(tle_catalog_number(e)));
     item.sub_items.push_back(QString::fromStdString(tle_international_id(e)));
@@ -85,10 +118,12 @@ void TSatellitesOrbits::ListView1ColumnClick(int column) {
 void TSatellitesOrbits::ImportFromFile(bool clear, bool update_only) {
     const Identities selected = selected_satellites();
     if (const std::optional<std::string> chosen = platform::open_file_dialog(OpenDialog1)) {
+        std::vector<TLE_element> lossy;
         if (!platform::file_exists(*chosen)) {
             platform::message_box("Can't open file", "Error", platform::MessageButtons::Ok);
-        } else if (import_tle_file(*chosen, clear, update_only) == tle_import_done) {
-            save_and_show(selected);
+        } else if (import_tle_file(*chosen, clear, update_only, &lossy) == tle_import_done) {
+            // Said once the names are in the file and in the list.
+            if (save_and_show(selected) && !lossy.empty()) say_names_lossy(lossy);
             return;
         } else {
             platform::message_box("Import failed", "Error", platform::MessageButtons::Ok);
@@ -194,11 +229,12 @@ void TSatellitesOrbits::read_catalogue(const Identities& selected) {
     show_rows(selected);
 }
 
-void TSatellitesOrbits::save_and_show(const Identities& selected) {
+bool TSatellitesOrbits::save_and_show(const Identities& selected) {
     if (save_satellites_file()) {
         show_rows(selected);
-        return;
+        return true;
     }
     say_save_failed(satellites_file_name);
     read_catalogue(selected);
+    return false;
 }

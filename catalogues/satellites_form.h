@@ -55,8 +55,8 @@ class TSatellitesOrbits final : public QDialog, public Ui::TSatellitesOrbits {
     // going on with a file that cannot be read whole.
     void read_catalogue(const Identities& selected);
     // Saves the changed catalogue and shows it; when the save fails, says so
-    // and shows what the file holds.
-    void save_and_show(const Identities& selected);
+    // and shows what the file holds. True when the file was saved.
+    bool save_and_show(const Identities& selected);
 };
 
 extern TSatellitesOrbits* SatellitesOrbits;

@@ -1,6 +1,7 @@
 #include "text/text_helpers.h"
 
 #include <cstdio>
+#include <optional>
 
 std::string trim(const std::string& s) {
     const auto first = s.find_first_not_of(' ');
@@ -122,4 +123,59 @@ bool is_number_text(const char* text, std::uint32_t length, bool allow_sign, boo
         if (*p != ' ') return false;
     }
     return true;
+}
+
+namespace {
+
+// The next character of text at i as UTF-8, advancing i; nothing where the
+// bytes are no well-formed UTF-8 (overlong forms, surrogates and values
+// beyond U+10FFFF included).
+std::optional<char32_t> next_utf8(std::string_view text, std::size_t& i) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        ++i;
+        return lead;
+    }
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return std::nullopt;
+    }
+    if (text.size() - i < length) return std::nullopt;
+    const unsigned char second = byte(i + 1);
+    if (second < low || second > high) return std::nullopt;
+    char32_t c = lead & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = byte(i + k);
+        if ((next & 0xC0) != 0x80) return std::nullopt;
+        c = (c << 6) | (next & 0x3Fu);
+    }
+    i += length;
+    return c;
+}
+
+}  // namespace
+
+Latin1Text latin1_from_file_text(std::string_view text) {
+    Latin1Text latin1;
+    latin1.text.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::optional<char32_t> c = next_utf8(text, i);
+        if (!c) return {std::string(text), false};
+        latin1.lossy = latin1.lossy || *c > 0xFF;
+        latin1.text += *c > 0xFF ? '?' : static_cast<char>(*c);
+    }
+    return latin1;
 }

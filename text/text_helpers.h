@@ -32,6 +32,17 @@ std::string format_double(double value, const char* format);
 // A date as the windows show it, yyyy-mm-dd, each part through format_double.
 std::string date_text(double year, double month, double day);
 
+// A text of a file that does not say its encoding, in Latin-1, as the
+// catalogue files and the controller hold names. Valid UTF-8 is taken as
+// UTF-8: each character becomes its Latin-1 byte, and one that has none
+// becomes "?" (lossy is then set). Anything else is Latin-1 already and is
+// kept byte for byte, as is ASCII.
+struct Latin1Text {
+    std::string text;
+    bool lossy = false;
+};
+Latin1Text latin1_from_file_text(std::string_view text);
+
 // Whether the first length bytes of text form one number, blanks allowed
 // around it; the switches say which parts of a number are allowed.
 bool is_number_text(const char* text, std::uint32_t length, bool allow_sign, bool allow_minus,

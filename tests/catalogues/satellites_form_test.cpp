@@ -488,4 +488,83 @@ TEST_F(SatellitesWindowTest, OpeningTheWindowReadsSatellTxtOnce) {
     EXPECT_EQ(rows().size(), 3u);
 }
 
+// Names are Latin-1 in "satell.txt", as on the controller, and shown as
+// written there. An imported name that is UTF-8 is stored in Latin-1; a
+// character that Latin-1 cannot hold is stored as "?", and the window says so
+// once the file is saved.
+TEST_F(SatellitesWindowTest, NamesAreLatin1InSatellTxtAndShownAsWritten) {
+    const std::string told_one =
+        "Only Latin-1 characters can be stored: each other character in the name of 1 "
+        "satellite was stored as \"?\".\n";
+    const struct {
+        const char* what;
+        std::string name;  // as the file to import holds it
+        std::string in_satell_txt;
+        std::string shown;  // UTF-8
+        std::string said;
+    } cases[] = {
+        {"ASCII", "ISS (ZARYA)  ", "ISS (ZARYA)  ", "ISS (ZARYA)", ""},
+        {"Latin-1", "M\xDCLLER-SAT", "M\xDCLLER-SAT", "M\u00DCLLER-SAT", ""},
+        {"UTF-8", "M\u00DCLLER-SAT", "M\xDCLLER-SAT", "M\u00DCLLER-SAT", ""},
+        {"UTF-8 beyond Latin-1", "\u03A9MEGA-SAT \u00DC", "?MEGA-SAT \xDC", "?MEGA-SAT \u00DC",
+         told_one + "?MEGA-SAT \u00DC (2020-001A)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (QPushButton* TSatellitesOrbits::*button :
+             {&TSatellitesOrbits::Button4, &TSatellitesOrbits::Button1}) {
+            open(satell_txt({three[0]}));
+            const std::size_t shown = dialogs.boxes().size();
+            write_file("import.txt",
+                       c.name + "\n" + set("", "    5", "20001A  ").line1 + "\n" + iss2 + "\n");
+            dialogs.choose_file(std::string("import.txt"));
+            if (!c.said.empty()) dialogs.answer(MessageAnswer::Ok);
+            (window.get()->*button)->click();
+            EXPECT_EQ(read_file("satell.txt"),
+                      satell_txt({set(c.in_satell_txt, "    5", "20001A  ")}));
+            EXPECT_EQ(column(0), std::vector<std::string>{c.shown});
+            if (c.said.empty()) {
+                EXPECT_EQ(dialogs.boxes().size(), shown);
+            } else {
+                ASSERT_EQ(dialogs.boxes().size(), shown + 1);
+                EXPECT_EQ(dialogs.boxes().back().text, c.said);
+                EXPECT_EQ(dialogs.boxes().back().caption, "Warning");
+                EXPECT_EQ(dialogs.boxes().back().buttons, MessageButtons::Ok);
+            }
+            // Opened again, the list shows what "satell.txt" holds, as written.
+            open();
+            EXPECT_EQ(column(0), std::vector<std::string>{c.shown});
+        }
+    }
+    // A name that an earlier build wrote as UTF-8 is shown as the controller
+    // shows it, so that the user sees what it will show.
+    open(satell_txt({set("M\u00DCLLER", "    5", "20001A  ")}));
+    EXPECT_EQ(column(0), std::vector<std::string>{"M\u00C3\u009CLLER"});
+}
+
+// Of many names that lost characters, the message names the first ten in
+// the catalogue's order and counts the others.
+TEST_F(SatellitesWindowTest, ManyNamesThatLostCharactersAreCounted) {
+    open("");
+    std::string file;
+    std::string said =
+        "Only Latin-1 characters can be stored: each other character in the names of 12 "
+        "satellites was stored as \"?\".";
+    for (int i = 1; i <= 12; ++i) {
+        char designator[9];
+        std::snprintf(designator, sizeof designator, "20%03dA  ", i);
+        const TLE_element e = set("\u0160AT " + std::to_string(i), "    5", designator);
+        file += e.name + "\n" + e.line1 + "\n" + e.line2 + "\n";
+        if (i <= 10) said += "\n?AT " + std::to_string(i) + " (" + tle_international_id(e) + ")";
+    }
+    said += "\nand 2 more.";
+    write_file("import.txt", file);
+    dialogs.choose_file(std::string("import.txt"));
+    dialogs.answer(MessageAnswer::Ok);
+    window->Button1->click();
+    ASSERT_EQ(dialogs.boxes().size(), 1u);
+    EXPECT_EQ(dialogs.boxes()[0].text, said);
+    EXPECT_EQ(rows().size(), 12u);
+}
+
 }  // namespace

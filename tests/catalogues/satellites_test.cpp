@@ -555,4 +555,144 @@ TEST_F(SatellitesTest, SurvivesTruncatedAndRandomFiles) {
     }
 }
 
+// Names are Latin-1 in "satell.txt", as on the controller. A name line of an
+// imported file that is valid UTF-8 is stored in Latin-1, a character without
+// a Latin-1 form as "?" and told; any other name line is Latin-1 already and
+// kept as read, as is every ASCII one.
+TEST_F(SatellitesTest, ImportedNamesAreStoredInLatin1) {
+    const struct {
+        const char* what;
+        std::string in_file;
+        std::string stored;
+        bool told;
+    } cases[] = {
+        {"ASCII", iss_name, iss_name, false},
+        {"Latin-1", "M\xDCLLER-SAT", "M\xDCLLER-SAT", false},
+        {"UTF-8 within Latin-1", "M\xC3\x9CLLER-SAT", "M\xDCLLER-SAT", false},
+        {"UTF-8 at the ends of Latin-1", "\xC2\xA0\xC3\xBF ", "\xA0\xFF ", false},
+        {"UTF-8 beyond Latin-1", "\xCE\xA9MEGA \xC3\x9C", "?MEGA \xDC", true},
+        {"UTF-8 just beyond Latin-1", "A\xC4\x80", "A?", true},
+        {"UTF-8 of three and four bytes", "SAT \xE2\x82\xAC \xF0\x9F\x9B\xB0", "SAT ? ?", true},
+        {"Latin-1 that starts like UTF-8", "\xC3\x41 \xDC", "\xC3\x41 \xDC", false},
+        {"Latin-1 cut like UTF-8", "SAT \xC3", "SAT \xC3", false},
+        {"Latin-1 of one byte above ASCII", "SAT \xA9", "SAT \xA9", false},
+        {"overlong form", "SAT \xC0\xAF", "SAT \xC0\xAF", false},
+        {"overlong form of three bytes", "SAT \xE0\x9F\xBF", "SAT \xE0\x9F\xBF", false},
+        {"surrogate", "SAT \xED\xA0\x80", "SAT \xED\xA0\x80", false},
+        {"beyond U+10FFFF", "SAT \xF4\x90\x80\x80", "SAT \xF4\x90\x80\x80", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file("names.txt", lf({c.in_file, iss1, iss2, "B", line1_with("20002A  "), iss2}));
+        std::vector<TLE_element> told = {TLE_element{"left from before", iss1, iss2}};
+        ASSERT_EQ(import_tle_file("names.txt", true, false, &told), tle_import_done);
+        ASSERT_EQ(satellites_catalogue.size(), 2u);
+        EXPECT_EQ(satellites_catalogue[0].name, c.stored);
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u);
+        if (c.told) {
+            EXPECT_EQ(told[0].name, c.stored);
+        }
+
+        ASSERT_TRUE(save_satellites_file());
+        EXPECT_EQ(read_file("satell.txt").substr(0, c.stored.size() + 2), c.stored + "\r\n");
+        // "satell.txt" is Latin-1 as written: read back, the name is the same.
+        satellites_catalogue.clear();
+        ASSERT_TRUE(load_satellites_file());
+        EXPECT_EQ(satellites_catalogue[0].name, c.stored);
+    }
+    // A name in "satell.txt" is never taken for UTF-8, whatever its bytes.
+    for (const std::string name : {"M\xDCLLER-SAT", "M\xC3\x9CLLER-SAT", "\xCE\xA9MEGA"}) {
+        write_file("satell.txt", name + "\r\n" + iss1 + "\r\n" + iss2 + "\r\n");
+        ASSERT_TRUE(load_satellites_file());
+        ASSERT_EQ(satellites_catalogue.size(), 1u);
+        EXPECT_EQ(satellites_catalogue[0].name, name);
+    }
+}
+
+// Only the names that go into the catalogue are told: not those of sets an
+// update passes over, nor those of sets older than the ones kept.
+TEST_F(SatellitesTest, OnlyNamesTakenIntoTheCatalogueAreTold) {
+    const std::string omega = "\xCE\xA9MEGA";
+    const std::string a1 = line1_with("20001A  ", "00001"), b1 = line1_with("20002A  ", "00002");
+    std::string older_b1 = b1;
+    older_b1.replace(18, 14, "20270.82919909");
+    write_file("start.txt", lf({"A", a1, iss2}));
+    write_file("file.txt", lf({omega, a1, iss2, omega, b1, iss2}));
+    write_file("older.txt", lf({omega, older_b1, iss2}));
+    const struct {
+        const char* what;
+        std::vector<std::string> before;  // files imported before, in add mode
+        const char* file;
+        bool update_only;
+        std::vector<std::string> told;  // their designators
+    } cases[] = {
+        {"add", {}, "file.txt", false, {"2020-001A", "2020-002A"}},
+        {"update", {}, "file.txt", true, {"2020-001A"}},
+        {"older set", {"file.txt"}, "older.txt", false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(load("start.txt"), tle_import_done);
+        for (const auto& before : c.before) {
+            ASSERT_EQ(import_tle_file(before, false, false), tle_import_done);
+        }
+        std::vector<TLE_element> told;
+        ASSERT_EQ(import_tle_file(c.file, false, c.update_only, &told), tle_import_done);
+        std::vector<std::string> ids;
+        for (const auto& e : told) ids.push_back(tle_international_id(e));
+        EXPECT_EQ(ids, c.told);
+    }
+    // A refused file tells nothing.
+    write_file("bad.txt", lf({omega, a1, "2 bad"}));
+    std::vector<TLE_element> told = {TLE_element{"left from before", iss1, iss2}};
+    EXPECT_EQ(import_tle_file("bad.txt", false, false, &told), tle_import_malformed);
+    EXPECT_TRUE(told.empty());
+}
+
+// The published element-set files are ASCII: every name line goes into the
+// catalogue and into "satell.txt" byte for byte, and nothing is told.
+TEST_F(SatellitesTest, PublishedFilesKeepEveryNameByteForByte) {
+    for (const char* file :
+         {"stations.txt", "stations.txt.2013", "celestrak-crlf.trimmed.txt",
+          "tle-2line-catalog.trimmed.txt", "tle-2line-analyst-58002B.trimmed.txt",
+          "tle-2line-blank-designators.trimmed.txt", "tle-2line-zero-padded-nofinalnewline.txt",
+          "tle-3le-zero-name-line.txt", "stations.byte-order-mark.txt",
+          "stations.blank-line-between-sets.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string path = test_data_path(std::string("catalogues/") + file);
+        // The file's name lines: the line before each line 1 that is no line 2.
+        std::vector<std::string> names;
+        std::string text = read_file(path);
+        if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+        std::string previous;
+        for (std::size_t at = 0; at < text.size();) {
+            std::size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = text.substr(at, end - at);
+            if (line.ends_with('\r')) line.pop_back();
+            if (is_tle_line1(line) && !previous.empty() && !is_tle_line2(previous) &&
+                tle_line_not_blank(previous)) {
+                names.push_back(previous);
+            }
+            previous = line;
+            at = end + 1;
+        }
+        std::vector<TLE_element> told;
+        ASSERT_EQ(import_tle_file(path, true, false, &told), tle_import_done);
+        EXPECT_TRUE(told.empty());
+        ASSERT_TRUE(save_satellites_file());
+        const std::string saved = read_file("satell.txt");
+        std::size_t three_line_sets = 0;
+        for (const auto& e : satellites_catalogue) {
+            if (e.name == tle_international_id(e)) continue;
+            ++three_line_sets;
+            EXPECT_NE(std::find(names.begin(), names.end(), e.name), names.end()) << e.name;
+            EXPECT_NE(("\r\n" + saved).find("\r\n" + e.name + "\r\n" + e.line1 + "\r\n"),
+                      std::string::npos)
+                << e.name;
+        }
+        EXPECT_EQ(three_line_sets == 0, names.empty());
+    }
+}
+
 }  // namespace
