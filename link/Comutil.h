@@ -69,7 +69,7 @@ bool purge_output();
 // At least one try is made, also with a time-out of 0 or less. On a socket
 // the wait sleeps until an event or the time-out; on a serial port each try
 // waits in the port, also when the port is not open, and the window is
-// serviced at least every 100 ms meanwhile.
+// serviced at least every platform::service_ms meanwhile.
 bool read_byte_timeout(std::uint8_t& byte, std::int32_t timeout_ms);
 bool write_byte_timeout(std::uint8_t byte, std::int32_t timeout_ms);
 // Bytes written within the time-out.
