@@ -286,7 +286,7 @@ int run_stream(const std::string& sinks) {
         return 1;
     }
     link_testing::LinkSockets sockets;
-    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), 3490)) {
+    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), controller_tcp_port)) {
         std::fprintf(stderr, "cannot connect to the stand-in at %s\n", box.address().c_str());
         return 1;
     }
@@ -443,7 +443,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "stand-in: %s\n", box.error().c_str());
         return 1;
     }
-    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), 3490)) {
+    if (!open_link(box.address().c_str(), 100, 0, sockets.command_socket(), controller_tcp_port)) {
         std::fprintf(stderr, "cannot connect to the stand-in at %s\n", box.address().c_str());
         return 1;
     }

@@ -23,9 +23,6 @@ constexpr int socket_wait_passes = 50;
 constexpr std::uint32_t socket_wait_pass_ms = 10;
 // Pause of the socket write loop when the socket took nothing.
 constexpr std::uint32_t socket_send_retry_ms = 10;
-// Longest stretch without servicing the window while a try waits on a serial
-// port that is not open.
-constexpr std::uint32_t closed_port_service_ms = 100;
 
 struct link_state_record {
     // The socket handed to the last open_link; held until the next open.
@@ -158,7 +155,7 @@ void wait_as_a_silent_port() {
     const std::uint32_t start = platform::tick_count();
     while (elapsed_since(start) < link_state.port_timeout_ms) {
         platform::wait_for_events(
-            std::min(closed_port_service_ms, link_state.port_timeout_ms - elapsed_since(start)));
+            std::min(platform::service_ms, link_state.port_timeout_ms - elapsed_since(start)));
     }
 }
 

@@ -15,8 +15,20 @@
 extern std::deque<std::uint8_t> command_receive_queue;
 extern std::deque<std::uint8_t> data_receive_queue;
 
-// TCP port of the data channel on the controller.
+// The controller's TCP ports: its program's command port, the port a serial
+// open is handed and does not use, its low-level program's port, and the data
+// channel.
+inline constexpr int controller_tcp_port = 3490;
+inline constexpr int serial_open_tcp_port = 3491;
+inline constexpr int low_level_tcp_port = 3493;
 inline constexpr int data_channel_port = 3494;
+
+// Port time-out (each one-byte read or write) of the opens that reach or probe
+// the controller.
+inline constexpr std::uint32_t connect_port_timeout_ms = 100;
+// Time-out of a command written to the controller, of its reply and of a byte
+// waited for, where the exchange sets none of its own.
+inline constexpr std::uint32_t command_timeout_ms = 5000;
 
 // The main window owns the two socket components and may delete and
 // re-create them during a run, so the link asks for them afresh each time.
@@ -69,7 +81,7 @@ bool purge_output();
 // At least one try is made, also with a time-out of 0 or less. On a socket
 // the wait sleeps until an event or the time-out; on a serial port each try
 // waits in the port, also when the port is not open, and the window is
-// serviced at least every 100 ms meanwhile.
+// serviced at least every platform::service_ms meanwhile.
 bool read_byte_timeout(std::uint8_t& byte, std::int32_t timeout_ms);
 bool write_byte_timeout(std::uint8_t byte, std::int32_t timeout_ms);
 // Bytes written within the time-out.

@@ -61,7 +61,6 @@ namespace {
 constexpr std::uint32_t block_bytes = 10240;
 constexpr std::uint32_t chunk_bytes = 512;
 constexpr int block_tries = 3;
-constexpr std::uint32_t command_timeout_ms = 5000;
 constexpr std::uint32_t size_reply_max = 1024;
 constexpr std::uint32_t settle_ms = 500;
 

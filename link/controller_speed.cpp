@@ -9,14 +9,8 @@ const std::int32_t bps_table[9] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 
 
 namespace {
 
-// Each one-byte read or write of the port waits at most this long.
-constexpr std::uint32_t port_timeout_ms = 100;
-constexpr std::uint32_t send_timeout_ms = 5000;
-constexpr std::int32_t answer_timeout_ms = 5000;
 // The controller needs a moment at its new speed before it answers.
 constexpr std::uint32_t settle_after_switch_ms = 500;
-// The speed search starts where a controller listens after a restart.
-constexpr std::int32_t default_bps = 9600;
 
 constexpr char controller_not_found[] = "Fatal error: controller not found\n";
 constexpr char cannot_switch_speed[] = "Error: cannot switch speed\n";
@@ -35,8 +29,8 @@ platform::ClientSocket* command_socket() {
 }
 
 bool open_serial_link(const char* port, std::int32_t bps) {
-    return bps > 0 &&
-           open_link(port, port_timeout_ms, static_cast<std::uint32_t>(bps), command_socket(), 0);
+    return bps > 0 && open_link(port, connect_port_timeout_ms, static_cast<std::uint32_t>(bps),
+                                command_socket(), 0);
 }
 
 bool is_alignment_mode(std::uint8_t byte) {
@@ -50,8 +44,8 @@ bool send_speed_switch(std::int32_t wanted_bps) {
         char command[16];
         std::snprintf(command, sizeof command, "#:SB%d#", entry.code);
         std::uint8_t answer = 0;
-        return send_text(command, send_timeout_ms) &&
-               read_byte_timeout(answer, answer_timeout_ms) && answer == '1';
+        return send_text(command, command_timeout_ms) &&
+               read_byte_timeout(answer, command_timeout_ms) && answer == '1';
     }
     return false;
 }
@@ -67,8 +61,9 @@ bool probe_controller_at_speed(const char* port, std::int32_t bps) {
     if (!open_serial_link(port, bps)) return false;
     static constexpr char acknowledge_query[] = {'#', 0x06, '\0'};
     std::uint8_t answer = 0;
-    const bool answered = send_text(acknowledge_query, send_timeout_ms) &&
-                          read_byte_timeout(answer, answer_timeout_ms) && is_alignment_mode(answer);
+    const bool answered = send_text(acknowledge_query, command_timeout_ms) &&
+                          read_byte_timeout(answer, command_timeout_ms) &&
+                          is_alignment_mode(answer);
     close_link();
     return answered;
 }
@@ -92,7 +87,7 @@ bool switch_controller_speed(const char* port, std::int32_t current_bps, std::in
 
 std::int32_t find_controller_and_set_speed(const char* port, std::int32_t wanted_bps,
                                            TextReceiver& status) {
-    std::int32_t found = find_controller_speed(port, default_bps);
+    std::int32_t found = find_controller_speed(port, start_bps);
     if (found == -1) {
         show_error(status, controller_not_found);
         return -1;

@@ -9,6 +9,9 @@
 
 // The selectable serial speeds in bps, in the order of the speed box, ended by -1.
 extern const std::int32_t bps_table[9];
+// The speed at which a controller listens after a restart; every search for
+// the controller starts from it.
+inline constexpr std::int32_t start_bps = 9600;
 
 // True when the controller answers the acknowledge query at bps.
 bool probe_controller_at_speed(const char* port, std::int32_t bps);

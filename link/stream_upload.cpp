@@ -20,7 +20,7 @@ const platform::StartValues start_values(fast_transfer_allowed);
 
 namespace {
 
-constexpr std::uint32_t command_timeout_ms = 2000;
+constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t start_answer_timeout_ms = 10000;
 constexpr std::uint32_t start_answer_max = 256;
 constexpr int greeting_buffer_size = 65536;
@@ -105,7 +105,7 @@ bool downnef_file(UploadSource& source, const std::string& destination,
         ":DOWNNEF" + std::to_string(static_cast<int>(size)) + "," + destination + "#";
     purge_input();
     purge_output();
-    if (!send_text(command.c_str(), command_timeout_ms)) {
+    if (!send_text(command.c_str(), start_command_timeout_ms)) {
         source.close();
         return false;
     }

@@ -13,6 +13,8 @@
 #include "timedata/time_conv.h"
 
 inline constexpr char utc_bin_tag[] = "UTCBIN00";
+// The user's UTC data file, the one the update sends to the controller.
+inline constexpr const char* user_utc_file_name = "user_utc.bin";
 inline constexpr std::uint32_t utc_bin_minimum_rows = 12;
 
 // Reads a UTC data file into a new, loaded TIME_conv; null when the file cannot

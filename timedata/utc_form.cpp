@@ -19,7 +19,6 @@ const platform::StartValues start_values(Form2);
 
 namespace {
 
-constexpr const char* user_utc_file = "user_utc.bin";
 constexpr const char* utc_file = "utc.bin";
 // The conversion's files, in the current directory; the two text files stay
 // there after an import that succeeds, and none stays after one that fails.
@@ -92,7 +91,7 @@ bool TForm2::ShowCurrentUtcData() {
     const auto set_cell = [this](int column, int row, const std::string& text) {
         StringGrid1->setItem(row, column, new QTableWidgetItem(QString::fromStdString(text)));
     };
-    std::unique_ptr<TIME_conv> user = load_utc_bin(user_utc_file);
+    std::unique_ptr<TIME_conv> user = load_utc_bin(user_utc_file_name);
     std::unique_ptr<TIME_conv> other = load_utc_bin(utc_file);
     if (!user) {
         for (int row = 1; row < StringGrid1->rowCount(); ++row) {
@@ -102,7 +101,7 @@ bool TForm2::ShowCurrentUtcData() {
         }
         set_cell(0, 1, "No user UTC data loaded.");
         // A file that is there yet does not load is no missing download.
-        const platform::FileAttributes file = platform::file_attributes(user_utc_file);
+        const platform::FileAttributes file = platform::file_attributes(user_utc_file_name);
         if (file.exists && !file.directory) set_cell(1, 1, "File user_utc.bin is damaged.");
         return false;
     }
@@ -154,11 +153,11 @@ void TForm2::Button1Click() {
         show_error(error);
         return;
     }
-    if (!platform::rename_replacing(converted_file, user_utc_file)) {
+    if (!platform::rename_replacing(converted_file, user_utc_file_name)) {
         for (const char* file : {span_text_file, deltat_text_file, converted_file}) {
             std::remove(file);
         }
-        show_error(std::string("Unable to replace ") + user_utc_file +
+        show_error(std::string("Unable to replace ") + user_utc_file_name +
                    ". The UTC data were not changed.");
         return;
     }

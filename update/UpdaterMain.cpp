@@ -13,6 +13,7 @@
 
 #include "catalogues/asteroid_form.h"
 #include "catalogues/comet_form.h"
+#include "catalogues/satellite_catalogue.h"
 #include "catalogues/satellites_form.h"
 #include "link/local_files.h"
 #include "link/transfer_abort.h"
@@ -441,14 +442,14 @@ void TForm1::Button3Click() {
 
 bool TForm1::satellite_check_lets_on() {
     const char* text = nullptr;
-    if (get_local_file_size("satell.txt") < 1) {
+    if (get_local_file_size(satellites_file_name) < 1) {
         text =
             "You have chosen to update the orbital parameters of satellites,\nbut none are "
             "available. Do you want to open the satellites orbits\nedit window to load new "
             "parameters from a suitable TLE elements file?\n";
     } else {
         const auto age = static_cast<std::int64_t>(get_current_file_time()) -
-                         static_cast<std::int64_t>(get_local_file_time("satell.txt"));
+                         static_cast<std::int64_t>(get_local_file_time(satellites_file_name));
         if (age > seven_days) {
             text =
                 "You have chosen to update the orbital parameters of satellites,\nbut the "
@@ -529,7 +530,7 @@ void TForm1::Label12DblClick() {
 void TForm1::ShowUserDataStatus() {
     const std::uint64_t now = platform::current_file_time();
     const QDate today = utc_date_of(now);
-    if (std::unique_ptr<TIME_conv> utc = load_utc_bin("user_utc.bin")) {
+    if (std::unique_ptr<TIME_conv> utc = load_utc_bin(user_utc_file_name)) {
         const TIME_date observed = utc->last_observation;
         utc.reset();
         Label14->setText(QString::fromStdString(
@@ -546,8 +547,8 @@ void TForm1::ShowUserDataStatus() {
         Label14->setText("No user data");
         set_normal_color(Label14);
     }
-    if (platform::file_attributes("satell.txt").exists) {
-        const std::uint64_t written = platform::file_last_write_time("satell.txt");
+    if (platform::file_attributes(satellites_file_name).exists) {
+        const std::uint64_t written = platform::file_last_write_time(satellites_file_name);
         const QDate date = utc_date_of(written);
         Label15->setText(QString::fromStdString("Last modified: " +
                                                 date_text(date.year(), date.month(), date.day())));

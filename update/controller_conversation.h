@@ -8,19 +8,10 @@
 #include <string>
 
 #include "link/Comutil.h"
+#include "link/controller_speed.h"
 #include "link/sinks.h"
 #include "update/update_run.h"
 
-// The controller program's command port over the LAN.
-inline constexpr int controller_tcp_port = 3490;
-// A serial open takes a TCP port it does not use.
-inline constexpr int serial_open_tcp_port = 3491;
-// The serial speed every search for the controller starts from.
-inline constexpr std::int32_t start_bps = 9600;
-// Time-out of the opens that reach or probe the controller.
-inline constexpr std::uint32_t connect_port_timeout_ms = 100;
-// Time-out of every command written, every reply and every byte waited for.
-inline constexpr std::uint32_t command_timeout_ms = 5000;
 // Answer time-out of a shell command.
 inline constexpr std::uint32_t shell_timeout_ms = 2000;
 // Most bytes of a reply, its terminator included.

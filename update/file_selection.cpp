@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::uint32_t write_timeout_ms = 5000;
-constexpr std::uint32_t reply_timeout_ms = 5000;
 // The controller needs about 1 ms more per 1350 bytes to sum a file.
 constexpr std::int64_t bytes_per_extra_ms = 1350;
 constexpr std::uint32_t max_reply_bytes = 256;
@@ -19,14 +17,14 @@ constexpr char temporary_md5_file[] = "___temporary.md5";
 constexpr firmware_version first_with_md5_command{2, 9, 16};
 
 std::string ask(const std::string& command, std::uint32_t timeout_ms) {
-    send_text(command.c_str(), write_timeout_ms);
+    send_text(command.c_str(), command_timeout_ms);
     char reply[max_reply_bytes + 1];
     read_reply(reply, '#', max_reply_bytes, timeout_ms);
     return reply;
 }
 
 std::uint32_t md5_timeout_ms(const install_files& file) {
-    return static_cast<std::uint32_t>(reply_timeout_ms + file.size / bytes_per_extra_ms);
+    return static_cast<std::uint32_t>(command_timeout_ms + file.size / bytes_per_extra_ms);
 }
 
 bool reply_holds_md5(const std::string& reply, const std::string& md5) {
@@ -44,7 +42,7 @@ bool differs_by_shell_md5sum(const install_files& file) {
             md5_timeout_ms(file));
     if (std::strtol(status.c_str(), nullptr, 10) != 0) return true;
     return !reply_holds_md5(
-        ask(std::string(":catfile0,") + temporary_md5_file + "#", reply_timeout_ms), file.md5);
+        ask(std::string(":catfile0,") + temporary_md5_file + "#", command_timeout_ms), file.md5);
 }
 
 bool product_admits(const std::string& products, const std::string& product_tag) {

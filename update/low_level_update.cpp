@@ -158,7 +158,6 @@ class low_level_run : public update_run_base {
     bool search() {
         // The least time from the start of one attempt to the next.
         constexpr std::uint32_t search_spacing_ms = 500;
-        constexpr int low_level_tcp_port = 3493;
         const std::string unlock = ":" + platform::low_level_access_code() + "#:GVN#";
         const std::uint32_t start = run_wait::now_ms();
         std::string collected;

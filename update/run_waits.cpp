@@ -9,9 +9,6 @@ namespace run_wait {
 
 namespace {
 
-// The longest stretch in which a wait leaves the window unserviced: a
-// desktop offers to kill a program that stops answering.
-constexpr std::uint32_t service_interval_ms = 100;
 // Between two attempts the window is serviced in short pauses.
 constexpr int attempt_pause_passes = 40;
 constexpr std::uint32_t attempt_pause_pass_ms = 10;
@@ -23,7 +20,7 @@ bool serviced_wait(std::uint32_t start, std::uint32_t ms, bool stop_on_exit) {
         if (stop_on_exit && exit_confirmed()) return true;
         const std::uint32_t waited = ms_since(start);
         if (waited >= ms) return false;
-        platform::wait_for_events(std::min(service_interval_ms, ms - waited));
+        platform::wait_for_events(std::min(platform::service_ms, ms - waited));
     }
 }
 

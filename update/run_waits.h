@@ -3,7 +3,8 @@
 // spacing of attempts, and the passes that service the window and look at
 // the user's exit confirmation. What the window gets while a run waits, and
 // when a run notices that the user wants to leave, is decided in this one
-// place: no wait leaves the window unserviced for more than 100 ms.
+// place: no wait leaves the window unserviced for more than
+// platform::service_ms.
 
 #include <cstdint>
 

@@ -1,17 +1,20 @@
 #include "update/update_run_base.h"
 
+#include "catalogues/orbit_catalogue.h"
+#include "catalogues/satellite_catalogue.h"
 #include "link/local_files.h"
 #include "platform/dialogs.h"
+#include "timedata/utc_bin.h"
 #include "update/file_selection.h"
 
 const std::array<data_item_files, data_item_count> data_items = {{
-    {"asteroid.dat", "/asteroid.dat", "Unable to find the asteroids file.\nContinue anyway?",
+    {asteroid_file_name, "/asteroid.dat", "Unable to find the asteroids file.\nContinue anyway?",
      "updating asteroids..."},
-    {"comet.dat", "/comet.dat", "Unable to find the comets file.\nContinue anyway?",
+    {comet_file_name, "/comet.dat", "Unable to find the comets file.\nContinue anyway?",
      "updating comets..."},
-    {"satell.txt", "/satell.txt", "Unable to find the satellites file.\nContinue anyway?",
+    {satellites_file_name, "/satell.txt", "Unable to find the satellites file.\nContinue anyway?",
      "updating satellites..."},
-    {"user_utc.bin", "/user_utc.bin",
+    {user_utc_file_name, "/user_utc.bin",
      "Unable to find the UTC / Earth rotation file.\nContinue anyway?",
      "updating UTC / Earth rotation..."},
 }};

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "update_run_fixture.h"
 
 namespace update_run {
@@ -21,8 +22,6 @@ namespace {
 
 enum class Road { normal, low_level };
 enum class Link { serial, lan };
-
-constexpr std::uint32_t service_interval_ms = 100;
 
 const std::string rebooting = "Update completed. Rebooting...\n";
 
@@ -104,7 +103,7 @@ class RunWaitsTest : public UpdateRunTest {
         EXPECT_FALSE(form->Button1->isEnabled());
         EXPECT_FALSE(form->Button4->isEnabled());
         ASSERT_TRUE(exit_confirmed_at);
-        EXPECT_LE(clock.tick_count() - *exit_confirmed_at, service_interval_ms);
+        EXPECT_LE(clock.tick_count() - *exit_confirmed_at, platform::service_ms);
         // The link is let go of.
         EXPECT_FALSE(serial.line(device).held);
         ASSERT_NE(form->ClientSocket1, nullptr);
@@ -158,7 +157,7 @@ TEST_P(ServicedRunTest, PumpsAreNeverMoreThan100MsApart) {
     longest_gap = std::max(longest_gap, clock.tick_count() - *last_pump);
     ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), c.last);
-    EXPECT_LE(longest_gap, service_interval_ms) << "ending at " << longest_gap_at << " ms";
+    EXPECT_LE(longest_gap, platform::service_ms) << "ending at " << longest_gap_at << " ms";
 }
 
 const std::pair<TColor, std::string> not_back{red, not_back_after_reboot_text};
@@ -226,7 +225,7 @@ TEST_F(RunWaitsTest, TheConsoleFallbacksServiceTheWindow) {
             if (pumps[i - 1] >= s.from && pumps[i] < *s.to)
                 longest_gap = std::max(longest_gap, pumps[i] - pumps[i - 1]);
         }
-        EXPECT_LE(longest_gap, service_interval_ms) << "from " << s.from;
+        EXPECT_LE(longest_gap, platform::service_ms) << "from " << s.from;
     }
     ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), accomplished);

@@ -235,7 +235,7 @@ std::vector<BranchCase> cases() {
                        [](BranchRunTest& t) {
                            t.form->Edit1->setText("10.0.9.2");
                            t.network.listen(
-                               "10.0.9.2", 3490,
+                               "10.0.9.2", controller_tcp_port,
                                [&t](const std::shared_ptr<platform::testing::FakePeerEnd>&) {
                                    ++t.attempts;
                                    return false;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/clock.h"
 #include "update_run_fixture.h"
 
 namespace {
@@ -202,7 +203,7 @@ TEST_F(LostAdapterTest, APortBackDuringTheWaitIsReopenedAndTheRunCompletes) {
     ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), accomplished);
     ASSERT_GT(back_at, 0u);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
     // Nothing is written to the closed port; a poll waits out only its
     // reply, as on a silent port: 5000 ms and up to one 2000 ms port time-out.
     const auto polls_while_lost = std::count(status->shown.begin(), status->shown.end(),
@@ -229,7 +230,7 @@ TEST_F(LostAdapterTest, APortThatNeverComesBackEndsAfterThePollsOwnWaits) {
               300);
     ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(), std::make_pair(red, std::string(not_back_after_reboot_text)));
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
     // 300 polls that each wait out their reply, as on a silent port: 25 to
     // 35 minutes. Neither a spin through failing tries nor a write that
     // waits on the closed port as well.

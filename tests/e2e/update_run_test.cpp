@@ -361,10 +361,11 @@ TEST_F(UpdateRunTest, ALanAddressWithoutControllerGivesUpAfterFourAttempts) {
     choose_lan();
     form->Edit1->setText("10.0.9.2");
     int attempts = 0;
-    network.listen("10.0.9.2", 3490, [&](const std::shared_ptr<platform::testing::FakePeerEnd>&) {
-        ++attempts;
-        return false;
-    });
+    network.listen("10.0.9.2", controller_tcp_port,
+                   [&](const std::shared_ptr<platform::testing::FakePeerEnd>&) {
+                       ++attempts;
+                       return false;
+                   });
     tick(true);
     update_now();
 

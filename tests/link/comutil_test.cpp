@@ -236,20 +236,20 @@ TEST_F(SocketLinkTest, OpenConnectsToTheGivenAddressAndPort) {
     ASSERT_TRUE(open_socket());
     EXPECT_TRUE(command_socket().Active());
     EXPECT_EQ(command_socket().Address, controller_address);
-    EXPECT_EQ(command_socket().Port, command_port);
+    EXPECT_EQ(command_socket().Port, controller_tcp_port);
     EXPECT_LE(now(), 20u);
 }
 
 TEST_F(SocketLinkTest, AControllerThatDoesNotAcceptFailsAfterFiftyPasses) {
     const std::uint32_t start = now();
-    EXPECT_FALSE(open_link("10.0.0.9", 100, 0, sockets.command_socket(), command_port));
+    EXPECT_FALSE(open_link("10.0.0.9", 100, 0, sockets.command_socket(), controller_tcp_port));
     // 50 passes of one pump (1 ms on the fake clock) and a 10 ms sleep.
     EXPECT_EQ(now() - start, 550u);
     EXPECT_EQ(command_socket().opens, 1);
 }
 
 TEST_F(SocketLinkTest, ASocketLinkWithoutASocketIsRefused) {
-    EXPECT_FALSE(open_link(controller_address, 100, 0, nullptr, command_port));
+    EXPECT_FALSE(open_link(controller_address, 100, 0, nullptr, controller_tcp_port));
     std::uint8_t byte = 0;
     EXPECT_FALSE(read_byte_timeout(byte, 0));
     EXPECT_EQ(write_buffer_timeout("abc", 3, 50), 0u);

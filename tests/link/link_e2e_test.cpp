@@ -109,7 +109,8 @@ TEST_F(LinkEndToEnd, APortHeldElsewhereIsRefusedNotShared) {
 
 TEST_F(LinkEndToEnd, RemoteShellOverLoopbackTcp) {
     start({"--no-serial"});
-    ASSERT_TRUE(open_link(box->address().c_str(), 100, 0, sockets.command_socket(), 3490));
+    ASSERT_TRUE(
+        open_link(box->address().c_str(), 100, 0, sockets.command_socket(), controller_tcp_port));
     EXPECT_TRUE(run_remote_command("md5sum /belvekem/belvekem > /sum.txt", status, 5000));
     apply_remote_permission("/sum.txt", "640", status);
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(box->root() + "/sum.txt")));

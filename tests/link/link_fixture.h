@@ -21,7 +21,6 @@ namespace link_test {
 
 inline constexpr char serial_device[] = "ttyS0";
 inline constexpr char controller_address[] = "10.0.0.5";
-inline constexpr int command_port = 3490;
 
 class LinkTest : public ::testing::Test {
   protected:
@@ -57,8 +56,8 @@ class LinkTest : public ::testing::Test {
         return open_link(serial_device, timeout_ms, bps, sockets.command_socket(), 0);
     }
     bool open_socket() {
-        accept_at(controller_address, command_port, controller);
-        return open_link(controller_address, 100, 0, sockets.command_socket(), command_port);
+        accept_at(controller_address, controller_tcp_port, controller);
+        return open_link(controller_address, 100, 0, sockets.command_socket(), controller_tcp_port);
     }
 
     // Runs action when the virtual clock reaches at_ms (ticks since the fixture began).

@@ -58,7 +58,8 @@ TEST_F(LinkAgainstStandIn, ARefusedSwitchGoesOnAtTheSpeedFound) {
 
 TEST_F(LinkAgainstStandIn, RemoteShellRunsItsLineOnTheController) {
     start();
-    ASSERT_TRUE(open_link(controller_address, 100, 0, sockets.command_socket(), 3490));
+    ASSERT_TRUE(
+        open_link(controller_address, 100, 0, sockets.command_socket(), controller_tcp_port));
     EXPECT_TRUE(run_remote_command("md5sum /belvekem/belvekem > /sum.txt", status, 5000));
     EXPECT_EQ(box->transcript().commands(sim::Channel::Command),
               std::vector<std::string>{"#:system0md5sum /belvekem/belvekem > /sum.txt#"});
@@ -74,7 +75,8 @@ TEST_F(LinkAgainstStandIn, ASilentRemoteShellGivesFalseAfterTheAnswerTimeOut) {
     sim::ControllerOptions options;
     options.faults.shell_never_answers = true;
     start(options);
-    ASSERT_TRUE(open_link(controller_address, 100, 0, sockets.command_socket(), 3490));
+    ASSERT_TRUE(
+        open_link(controller_address, 100, 0, sockets.command_socket(), controller_tcp_port));
     const std::uint32_t start_ticks = now();
     EXPECT_FALSE(run_remote_command("init 4", status, 2000));
     EXPECT_GT(now() - start_ticks, 2000u);

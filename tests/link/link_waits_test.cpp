@@ -10,6 +10,7 @@
 #include <string>
 
 #include "link_fixture.h"
+#include "platform/clock.h"
 
 namespace link_test {
 namespace {
@@ -102,7 +103,7 @@ TEST_F(LinkWaitsTest, TriesOnASerialPortThatDidNotOpenWaitThePortTimeOut) {
     start = now();
     EXPECT_FALSE(send_text("#:argv0#", 5000));
     EXPECT_EQ(now() - start, 6000u);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
     EXPECT_EQ(line().written, "");
 
     // Free again: the next open works and the port answers at once.
@@ -126,13 +127,13 @@ TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     std::uint8_t byte = 0;
     EXPECT_FALSE(read_byte_timeout(byte, 5000));
     EXPECT_EQ(now() - start, 6000u);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
 
     line().stall_writes = true;
     start = now();
     EXPECT_FALSE(write_byte_timeout('#', 3000));
     EXPECT_EQ(now() - start, 4000u);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
     line().stall_writes = false;
     close_link();
 
@@ -145,7 +146,7 @@ TEST_F(LinkWaitsTest, AnOpenSerialPortServicesTheWindowWhileItWaits) {
     EXPECT_GE(now() - start, 3333u);
     EXPECT_EQ(std::count(line().written.begin(), line().written.end(), 'x'), 400);
     EXPECT_EQ(line().lost, "");
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
 }
 
 // The link's fixed pauses (after a speed switch, before the first block of a
@@ -155,7 +156,7 @@ TEST_F(LinkWaitsTest, APauseKeepsItsLengthAndServicesTheWindow) {
     const std::uint32_t start = now();
     platform::pause_ms(500);
     EXPECT_EQ(now() - start, 500u);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
     EXPECT_GE(clock.pumps(), 4u);
 }
 
@@ -166,7 +167,7 @@ TEST_F(LinkWaitsTest, AWaitCountsFromTheLastPumpBeforeIt) {
     platform::process_messages();
     platform::sleep_ms(60);
     platform::pause_ms(300);
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
 
     ASSERT_TRUE(open_serial(2000, 9600));
     longest_gap = 0;
@@ -174,7 +175,7 @@ TEST_F(LinkWaitsTest, AWaitCountsFromTheLastPumpBeforeIt) {
     platform::sleep_ms(60);
     std::uint8_t byte = 0;
     EXPECT_FALSE(read_byte_timeout(byte, 300));
-    EXPECT_LE(longest_gap, 100u);
+    EXPECT_LE(longest_gap, platform::service_ms);
 }
 
 }  // namespace

@@ -25,12 +25,12 @@ using platform::testing::FakePeerEnd;
 class StreamPeer {
   public:
     StreamPeer(platform::testing::FakeNetwork& network, const std::string& address) {
-        network.listen(address, 3490, [this](std::shared_ptr<FakePeerEnd> end) {
+        network.listen(address, controller_tcp_port, [this](std::shared_ptr<FakePeerEnd> end) {
             command = end;
             end->on_receive = [this](const std::string& bytes) { on_command_bytes(bytes); };
             return true;
         });
-        network.listen(address, 3494, [this](std::shared_ptr<FakePeerEnd> end) {
+        network.listen(address, data_channel_port, [this](std::shared_ptr<FakePeerEnd> end) {
             ++data_connections;
             data = end;
             received.clear();
@@ -93,7 +93,7 @@ class StreamUploadTest : public link_test::LinkTest {
     StreamUploadTest() {
         EXPECT_TRUE(folder.isValid());
         EXPECT_TRUE(open_link(link_test::controller_address, 100, 0, sockets.command_socket(),
-                              link_test::command_port));
+                              controller_tcp_port));
     }
 
     std::string make_file(std::size_t size) {
@@ -188,7 +188,7 @@ TEST_F(StreamUploadTest, HandshakeFailures) {
     EXPECT_EQ(peer.data_connections, 0);
 
     peer.start_answer = "Start#";
-    network.stop_listening(link_test::controller_address, 3494);
+    network.stop_listening(link_test::controller_address, data_channel_port);
     const std::uint32_t start = now();
     EXPECT_FALSE(stream(10));
     EXPECT_LE(now() - start, 1000U);

@@ -49,7 +49,8 @@ class UploadsEndToEnd : public ::testing::Test {
         ASSERT_TRUE(box->start()) << box->error();
     }
     void open_tcp() {
-        ASSERT_TRUE(open_link(box->address().c_str(), 100, 0, sockets.command_socket(), 3490));
+        ASSERT_TRUE(open_link(box->address().c_str(), 100, 0, sockets.command_socket(),
+                              controller_tcp_port));
     }
     void open_pty() {
         ASSERT_TRUE(

@@ -50,8 +50,8 @@ class UploadsAgainstStandIn : public StandInLinkTest {
         if (transport == Transport::Serial)
             ASSERT_TRUE(open_serial(100, 9600));
         else
-            ASSERT_TRUE(
-                open_link(controller_address, 100, 0, sockets.command_socket(), command_port));
+            ASSERT_TRUE(open_link(controller_address, 100, 0, sockets.command_socket(),
+                                  controller_tcp_port));
     }
 
     std::string make_file(std::size_t size, unsigned seed = 1) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/settings.h"
+#include "sim/controller.h"
 #include "sim_clients.h"
 #include "stand_in_fixture.h"
 
@@ -124,7 +125,7 @@ TEST_F(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
     SerialClient line;
     ASSERT_TRUE(line.open("ttyS0", 9600));
     SocketClient c;
-    ASSERT_TRUE(c.connect(address, 3490));
+    ASSERT_TRUE(c.connect(address, sim::command_port));
     line.write(noise.substr(0, 20000));
     c.write(noise);
     for (const std::string& m : malformed) {
@@ -138,11 +139,11 @@ TEST_F(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
 
     // A client that connects and disconnects mid-upload leaves nothing behind.
     SocketClient d;
-    ASSERT_TRUE(d.connect(address, 3490));
+    ASSERT_TRUE(d.connect(address, sim::command_port));
     d.write(":DOWNNEF1000,/half.dat#");
     d.close();
     SocketClient e;
-    if (e.connect(address, 3494)) {
+    if (e.connect(address, sim::data_port)) {
         e.write(std::string(10, 'x'));
         e.close();
     }
@@ -151,7 +152,7 @@ TEST_F(BoxRobustness, NoiseAndMalformedCommandsNeverWriteOutsideTheRoot) {
     EXPECT_EQ(outer_entries(), QStringList{"root"});
     // Still serving.
     SocketClient f;
-    ASSERT_TRUE(f.connect(address, 3490));
+    ASSERT_TRUE(f.connect(address, sim::command_port));
     f.write("#:argv0#");
     EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
 }
@@ -165,11 +166,11 @@ TEST_F(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         start(rooted());
         for (int round = 0; round < 20; ++round) {
             SocketClient c;
-            ASSERT_TRUE(c.connect(address, 3490));
+            ASSERT_TRUE(c.connect(address, sim::command_port));
             c.write(round % 2 == 0 ? "#:DOWNLOAD#" : ":DOWNNEF3000,/streamed.dat#");
             c.write(random_bytes(random, 3000));
             SocketClient d;
-            if (d.connect(address, 3494, 200)) d.write(random_bytes(random, 3000));
+            if (d.connect(address, sim::data_port, 200)) d.write(random_bytes(random, 3000));
             c.read_for(100);
             d.close();
             c.close();
@@ -193,7 +194,7 @@ TEST_F(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         line.write("#:GVN#");
         EXPECT_EQ(line.read_until('#', 5000), "2.14.14#");
         SocketClient f;
-        ASSERT_TRUE(f.connect(address, 3490));
+        ASSERT_TRUE(f.connect(address, sim::command_port));
         f.write("#:argv0#");
         EXPECT_EQ(f.read_until('#', 5000), "/belvekem/belvekem#");
     }
@@ -204,7 +205,7 @@ TEST_F(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         const std::string enter = ":" + platform::low_level_access_code() + "#";
         for (int round = 0; round < 20; ++round) {
             SocketClient low;
-            ASSERT_TRUE(low.connect(address, 3493));
+            ASSERT_TRUE(low.connect(address, sim::low_level_port));
             low.write(random_bytes(random, 2000));
             low.write(enter + random_bytes(random, 2000));
             low.read_for(100);
@@ -215,7 +216,7 @@ TEST_F(BoxRobustness, RandomBytesOnEveryChannelAndInEveryState) {
         line.write(random_bytes(random, 2000) + enter + random_bytes(random, 2000) + "#");
         line.read_for(10000);
         SocketClient low;
-        ASSERT_TRUE(low.connect(address, 3493));
+        ASSERT_TRUE(low.connect(address, sim::low_level_port));
         low.write(enter + ":GVN#");
         EXPECT_EQ(low.read_until('#', 5000), "EM1#");
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/block_frames.h"
+#include "sim/controller.h"
 #include "sim_clients.h"
 #include "stand_in_fixture.h"
 
@@ -84,7 +85,7 @@ TEST_F(OverFakes, IdentificationOverTheLan) {
     start(o);
     box->install_main_program("2.15.3");
     SocketClient c;
-    ASSERT_TRUE(c.connect(address, 3490));
+    ASSERT_TRUE(c.connect(address, sim::command_port));
     c.write("!#");
     EXPECT_EQ(c.read_for(100), "");
     EXPECT_EQ(ask(c, "#:argv0#"), "/belvekem/belvekem#");
@@ -101,7 +102,7 @@ TEST_F(OverFakes, Md5QueriesAndShellLines) {
     start();
     box->files().write("/satell.txt", "abcdef");
     SocketClient c;
-    ASSERT_TRUE(c.connect(address, 3490));
+    ASSERT_TRUE(c.connect(address, sim::command_port));
     EXPECT_EQ(ask(c, ":mdfile0,/satell.txt,-1#"), "e80b5017098950fc58aad83c8c14978e#");
     EXPECT_EQ(ask(c, ":mdfile0,/nothing,-1#"), "-1#");
     EXPECT_EQ(ask(c, ":system0md5sum /satell.txt > ___temporary.md5#"), "0#");
@@ -118,7 +119,7 @@ TEST_F(OverFakes, RebootComesBackIntoTheMainProgram) {
     o.reboot_silence_ms = 20000;
     start(o);
     SocketClient c;
-    ASSERT_TRUE(c.connect(address, 3490));
+    ASSERT_TRUE(c.connect(address, sim::command_port));
     c.write("#:reboot##:reboot##:reboot#");
     EXPECT_TRUE(c.wait_closed(1000));
     EXPECT_EQ(box->transcript().count("#:reboot#"), 1);
@@ -126,10 +127,10 @@ TEST_F(OverFakes, RebootComesBackIntoTheMainProgram) {
               std::vector<std::string>{"#:reboot##:reboot#"});
 
     SocketClient early;
-    EXPECT_FALSE(early.connect(address, 3490, 1000));
+    EXPECT_FALSE(early.connect(address, sim::command_port, 1000));
     clock.advance(20000);
     SocketClient later;
-    ASSERT_TRUE(later.connect(address, 3490));
+    ASSERT_TRUE(later.connect(address, sim::command_port));
     EXPECT_EQ(ask(later, "#:argv0#"), "/belvekem/belvekem#");
 }
 
@@ -175,7 +176,7 @@ TEST_F(OverFakes, FaultsAfterReboot) {
     line.write("#\x06");
     EXPECT_FALSE(line.read_byte(5000).has_value());
     SocketClient c;
-    EXPECT_FALSE(c.connect(address, 3490, 1000));
+    EXPECT_FALSE(c.connect(address, sim::command_port, 1000));
 }
 
 TEST_F(OverFakes, SilentCommandsAndSilentShell) {
@@ -184,7 +185,7 @@ TEST_F(OverFakes, SilentCommandsAndSilentShell) {
     o.faults.shell_never_answers = true;
     start(o);
     SocketClient c;
-    ASSERT_TRUE(c.connect(address, 3490));
+    ASSERT_TRUE(c.connect(address, sim::command_port));
     c.write("#:GVN#");
     EXPECT_EQ(c.read_for(5000), "");
     c.write("#:system0mv -f /belvekem/belvekem /x#");

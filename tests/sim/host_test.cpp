@@ -12,6 +12,7 @@
 #include "platform/testing/fake_client_socket.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/fake_serial_port.h"
+#include "sim/controller.h"
 #include "sim/testing/fake_controller.h"
 #include "sim/testing/sim_process.h"
 #include "sim_clients.h"
@@ -34,7 +35,7 @@ std::string pattern(std::size_t n) {
 std::vector<std::string> lan_exchange(const std::string& address) {
     std::vector<std::string> answers;
     SocketClient c;
-    if (!c.connect(address, 3490)) return {"no connection"};
+    if (!c.connect(address, sim::command_port)) return {"no connection"};
     for (const std::string command :
          {"#:argv0#", "#:GVN#", "#:GVZ#", ":mdfile0,/belvekem/belvekem,-1#",
           "#:system0md5sum /belvekem/belvekem > ___temporary.md5#", ":catfile0,___temporary.md5#",
@@ -43,7 +44,7 @@ std::vector<std::string> lan_exchange(const std::string& address) {
         answers.push_back(c.read_until('#', 5000));
     }
     SocketClient data;
-    if (!data.connect(address, 3494)) return {"no data channel"};
+    if (!data.connect(address, sim::data_port)) return {"no data channel"};
     answers.push_back(data.read_until('#', 5000));
     data.write(pattern(3000));
     answers.push_back(data.read_until('#', 5000));
@@ -144,11 +145,11 @@ TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
     ASSERT_TRUE(process.start()) << process.error();
     {
         SocketClient c;
-        ASSERT_TRUE(c.connect(process.address(), 3490));
+        ASSERT_TRUE(c.connect(process.address(), sim::command_port));
         c.write(":DOWNNEF100000,/big.dat#");
         EXPECT_EQ(c.read_until('#', 5000), "Start#");
         SocketClient data;
-        ASSERT_TRUE(data.connect(process.address(), 3494));
+        ASSERT_TRUE(data.connect(process.address(), sim::data_port));
         EXPECT_EQ(data.read_until('#', 5000), "100000,/big.dat#");
         data.write(pattern(40000));
         data.close();
@@ -157,7 +158,7 @@ TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
         c.close();
     }
     SocketClient after;
-    ASSERT_TRUE(after.connect(process.address(), 3490));
+    ASSERT_TRUE(after.connect(process.address(), sim::command_port));
     after.write("#:argv0#");
     EXPECT_EQ(after.read_until('#', 5000), "/belvekem/belvekem.backup#");
     EXPECT_FALSE(QFile::exists(QString::fromStdString(process.root() + "/big.dat")));
@@ -168,7 +169,7 @@ TEST(ControlBoxProgram, ClientLeavingMidUploadAndNoiseOverRealTcp) {
     bool back = false;
     for (int i = 0; i < 50 && !back; ++i) {
         SocketClient again;
-        back = again.connect(process.address(), 3490, 200);
+        back = again.connect(process.address(), sim::command_port, 200);
     }
     EXPECT_TRUE(back);
 }

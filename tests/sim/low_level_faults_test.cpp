@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/settings.h"
+#include "sim/controller.h"
 #include "sim/testing/sim_process.h"
 #include "sim_clients.h"
 #include "stand_in_fixture.h"
@@ -36,7 +37,7 @@ TEST_F(LowLevelFaults, AnswersToGvnComeInTurnTheLastRepeated) {
     o.low_level_version_replies = {"EM10#", "", "xy:EM1#"};
     start_low_level(o);
     SocketClient low;
-    ASSERT_TRUE(low.connect(address, 3493));
+    ASSERT_TRUE(low.connect(address, sim::low_level_port));
     low.write(unlock());
     EXPECT_EQ(low.read_until('#', 1000), "EM10#");
     low.write(unlock());
@@ -65,7 +66,7 @@ TEST_F(LowLevelFaults, NamedShellCommandsGetNoAnswerAndDoNothing) {
     start_low_level(o);
     box->files().write("/belvekem/belvekem.new", "new program");
     SocketClient low;
-    ASSERT_TRUE(low.connect(address, 3493));
+    ASSERT_TRUE(low.connect(address, sim::low_level_port));
     low.write(unlock());
     ASSERT_EQ(low.read_until('#', 1000), "EM1#");
     low.write(":system0mv -f /belvekem/belvekem.new /belvekem/belvekem#");
@@ -83,7 +84,7 @@ TEST(LowLevelProgramOptions, RepliesAndUnansweredShellCommandsFromTheCommandLine
                        "--low-level-reply", "EM1#", "--shell-never-answers-to", "mv"}});
     ASSERT_TRUE(process.start()) << process.error();
     SocketClient low;
-    ASSERT_TRUE(low.connect(process.address(), 3493));
+    ASSERT_TRUE(low.connect(process.address(), sim::low_level_port));
     low.write(unlock());
     EXPECT_EQ(low.read_until('#', 2000), "em1#");
     low.write(unlock());
@@ -96,7 +97,7 @@ TEST(LowLevelProgramOptions, RepliesAndUnansweredShellCommandsFromTheCommandLine
         {.arguments = {"--no-serial", "--low-level-window", "60000", "--silent-low-level"}});
     ASSERT_TRUE(silent.start()) << silent.error();
     SocketClient quiet;
-    ASSERT_TRUE(quiet.connect(silent.address(), 3493));
+    ASSERT_TRUE(quiet.connect(silent.address(), sim::low_level_port));
     quiet.write(unlock());
     EXPECT_EQ(quiet.read_for(1000), "");
 }

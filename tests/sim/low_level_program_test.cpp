@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/settings.h"
+#include "sim/controller.h"
 #include "sim_clients.h"
 #include "stand_in_fixture.h"
 
@@ -58,9 +59,9 @@ TEST_F(LowLevel, LowLevelProgramOverTheLanAndItsWindow) {
     o.low_level_window_ms = 30000;
     start(o);
     SocketClient program;
-    EXPECT_FALSE(program.connect(address, 3490, 500));
+    EXPECT_FALSE(program.connect(address, sim::command_port, 500));
     SocketClient low;
-    ASSERT_TRUE(low.connect(address, 3493));
+    ASSERT_TRUE(low.connect(address, sim::low_level_port));
     low.write(":" + platform::low_level_access_code() + "#:GVN#");
     EXPECT_EQ(low.read_until('#', 5000), "EM1#");
     low.write(":system0init 4#");
@@ -77,11 +78,11 @@ TEST_F(LowLevel, LowLevelProgramOverTheLanAndItsWindow) {
     // Nobody enters it this time: once the window closes the controller program answers.
     clock.advance(3000 + 30000);
     SocketClient after;
-    ASSERT_TRUE(after.connect(address, 3490));
+    ASSERT_TRUE(after.connect(address, sim::command_port));
     after.write("#\x06");
     EXPECT_EQ(after.read_until('P', 5000), "P");
     SocketClient low_again;
-    EXPECT_FALSE(low_again.connect(address, 3493, 500));
+    EXPECT_FALSE(low_again.connect(address, sim::low_level_port, 500));
 }
 
 TEST_F(LowLevel, AccessCodeIsNeverWrittenDown) {
@@ -93,7 +94,7 @@ TEST_F(LowLevel, AccessCodeIsNeverWrittenDown) {
     line.write(":" + code + "#:GVN#");
     EXPECT_EQ(line.read_until('#', 5000), "EM1#");
     SocketClient low;
-    ASSERT_TRUE(low.connect(address, 3493));
+    ASSERT_TRUE(low.connect(address, sim::low_level_port));
     low.write("#:" + code + "#:GVN#");
     EXPECT_EQ(low.read_until('#', 5000), "EM1#");
 
@@ -120,7 +121,7 @@ TEST_F(LowLevel, AWrongAccessCodeIsNotWrittenDownEither) {
     line.write(":" + code + "#:GVN#");
     EXPECT_EQ(line.read_for(1000), "");
     SocketClient low;
-    ASSERT_TRUE(low.connect(address, 3493));
+    ASSERT_TRUE(low.connect(address, sim::low_level_port));
     low.write("#:" + other_form + "#:GVN#");
     EXPECT_EQ(low.read_for(1000), "");
     // The window is over: the controller program answers the version question.

@@ -4,6 +4,7 @@
 
 #include "platform/clock.h"
 #include "sim/block_frames.h"
+#include "sim/controller.h"
 #include "sim_clients.h"
 #include "stand_in_fixture.h"
 
@@ -144,12 +145,12 @@ TEST_F(Uploads, OldControllerTakesTheFiveByteEndOfFile) {
 TEST_F(Uploads, StreamOverTheDataChannel) {
     start();
     SocketClient command;
-    ASSERT_TRUE(command.connect(address, 3490));
+    ASSERT_TRUE(command.connect(address, sim::command_port));
     const std::string file = pattern(5000);
     command.write(":DOWNNEF5000,/satell.txt#");
     EXPECT_EQ(command.read_until('#', 10000), "Start#");
     SocketClient data;
-    ASSERT_TRUE(data.connect(address, 3494));
+    ASSERT_TRUE(data.connect(address, sim::data_port));
     EXPECT_EQ(data.read_until('#', 10000), "5000,/satell.txt#");
     data.write(file.substr(0, 3000));
     data.write(file.substr(3000));
@@ -160,7 +161,7 @@ TEST_F(Uploads, StreamOverTheDataChannel) {
     command.write(":DOWNNEF0,/empty.dat#");
     EXPECT_EQ(command.read_until('#', 10000), "Start#");
     SocketClient data2;
-    ASSERT_TRUE(data2.connect(address, 3494));
+    ASSERT_TRUE(data2.connect(address, sim::data_port));
     EXPECT_EQ(data2.read_until('#', 10000), "0,/empty.dat#");
     EXPECT_EQ(data2.read_until('#', 10000), "Downloaded#");
     EXPECT_EQ(box->files().size("/empty.dat").value_or(-1), 0);
@@ -171,12 +172,12 @@ TEST_F(Uploads, StreamBrokenOffWritesNothing) {
     o.faults.stall_data_channel = true;
     start(o);
     SocketClient command;
-    ASSERT_TRUE(command.connect(address, 3490));
+    ASSERT_TRUE(command.connect(address, sim::command_port));
     command.write(":DOWNNEF100,/comet.dat#");
     EXPECT_EQ(command.read_until('#', 10000), "Start#");
     {
         SocketClient data;
-        ASSERT_TRUE(data.connect(address, 3494));
+        ASSERT_TRUE(data.connect(address, sim::data_port));
         EXPECT_EQ(data.read_until('#', 10000), "100,/comet.dat#");
         data.write(pattern(100));
         EXPECT_EQ(data.read_for(10000), "");  // stalled: never confirmed
@@ -187,11 +188,11 @@ TEST_F(Uploads, StreamBrokenOffWritesNothing) {
     box.reset();
     start();
     SocketClient command2;
-    ASSERT_TRUE(command2.connect(address, 3490));
+    ASSERT_TRUE(command2.connect(address, sim::command_port));
     command2.write(":DOWNNEF100,/comet.dat#");
     EXPECT_EQ(command2.read_until('#', 10000), "Start#");
     SocketClient data;
-    ASSERT_TRUE(data.connect(address, 3494));
+    ASSERT_TRUE(data.connect(address, sim::data_port));
     data.read_until('#', 10000);
     data.write(pattern(60));
     data.close();

@@ -90,7 +90,8 @@ class FileSelectionEndToEnd : public WorkFolderTest {
 
 TEST_F(FileSelectionEndToEnd, BothQueriesOverTcp) {
     start({"--no-serial"});
-    ASSERT_TRUE(open_link(box_->address().c_str(), 100, 0, sockets_.command_socket(), 3490));
+    ASSERT_TRUE(
+        open_link(box_->address().c_str(), 100, 0, sockets_.command_socket(), controller_tcp_port));
     EXPECT_EQ(entries(select_files_to_install("2.15.1", "KX1", list_, false)), "changed ");
     EXPECT_EQ(entries(select_files_to_install("2.15.1", "KX1", list_, true)), "changed ");
     EXPECT_EQ(queries(), (Commands{":mdfile0,/belvekem/same,-1#", ":mdfile0,/belvekem/changed,-1#",

@@ -65,7 +65,8 @@ class FileSelectionTest : public WorkFolderTest {
         box_->files().write("/belvekem/a", installed_a);
         box_->files().write("/belvekem/b", installed_b);
         box_->power_on();
-        ASSERT_TRUE(open_link(address.c_str(), 100, 0, sockets_.command_socket(), 3490));
+        ASSERT_TRUE(
+            open_link(address.c_str(), 100, 0, sockets_.command_socket(), controller_tcp_port));
         box_->transcript().clear();
     }
 
