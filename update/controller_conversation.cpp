@@ -58,9 +58,9 @@ bool controller_conversation::read_byte(std::uint8_t& byte) {
 }
 
 bool controller_conversation::read_reply_byte(std::uint32_t reply_start, std::uint8_t& byte) {
-    const std::uint32_t waited = run_wait::ms_since(reply_start);
-    if (waited > command_timeout_ms) return false;
-    return read_byte_timeout(byte, static_cast<std::int32_t>(command_timeout_ms - waited));
+    return run_wait::read_unless_exit(reply_start, command_timeout_ms, [&](std::uint32_t slice_ms) {
+        return read_byte_timeout(byte, static_cast<std::int32_t>(slice_ms));
+    });
 }
 
 std::string controller_conversation::read_one_reply() {

@@ -57,7 +57,7 @@ class controller_conversation {
     bool read_byte(std::uint8_t& byte);
     // Waits for the next byte of a reply awaited since reply_start, for what
     // is left of the reply time-out: a peer that sends without end cannot
-    // keep the read going.
+    // keep the read going. A confirmed exit ends the wait too.
     bool read_reply_byte(std::uint32_t reply_start, std::uint8_t& byte);
     // The reply up to and including '#'; empty when nothing came.
     std::string read_one_reply();

@@ -230,6 +230,9 @@ class low_level_run : public update_run_base {
             while (result == probe_result::unanswered && link_.read_reply_byte(reply_start, byte)) {
                 if (byte == 'A' || byte == 'L' || byte == 'P') result = probe_result::answered;
             }
+            // An exit confirmed during the read ends it, and the run.
+            if (result == probe_result::unanswered && run_wait::exit_confirmed())
+                result = probe_result::left;
         }
         link_.close();
         replace_socket_components();

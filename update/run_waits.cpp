@@ -55,6 +55,18 @@ bool exit_between_attempts() {
     return false;
 }
 
+bool read_unless_exit(std::uint32_t start, std::uint32_t ms,
+                      const std::function<bool(std::uint32_t)>& read) {
+    // A try lasts until more than its slice has passed.
+    constexpr std::uint32_t slice_ms = platform::service_ms - 1;
+    for (;;) {
+        if (exit_confirmed()) return false;
+        const std::uint32_t waited = ms_since(start);
+        if (waited > ms) return false;
+        if (read(std::min(slice_ms, ms - waited))) return true;
+    }
+}
+
 void service_window() {
     platform::process_messages();
 }

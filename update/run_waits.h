@@ -7,6 +7,7 @@
 // platform::service_ms.
 
 #include <cstdint>
+#include <functional>
 
 namespace run_wait {
 
@@ -27,6 +28,13 @@ void pause(std::uint32_t ms);
 // each followed by one pass of the window's messages; true, at once, when
 // the user has confirmed the exit.
 [[nodiscard]] bool exit_between_attempts();
+
+// A read that the user's exit ends: read(slice) is tried again until it
+// gives true or more than ms have passed since start. Each try gives up once
+// more than its slice has passed, so the exit is looked at every service
+// interval; false when the time is up or the exit is confirmed.
+[[nodiscard]] bool read_unless_exit(std::uint32_t start, std::uint32_t ms,
+                                    const std::function<bool(std::uint32_t slice_ms)>& read);
 
 // One pass of the window's messages.
 void service_window();

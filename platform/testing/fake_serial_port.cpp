@@ -139,8 +139,10 @@ void FakeSerialLine::carry(std::uint8_t byte) {
         pass(byte);
         return;
     }
-    // Ten bits at bps, after the byte before it; a quiet line starts now.
-    const std::uint64_t start = in_flight_.empty() ? now_ns() : in_flight_.back().due_ns;
+    // Ten bits at bps, after the byte before it; a quiet line starts after
+    // its latency.
+    const std::uint64_t start = in_flight_.empty() ? now_ns() + std::uint64_t{latency_ms} * 1000000
+                                                   : in_flight_.back().due_ns;
     in_flight_.push_back({byte, start + 10000000000ULL / bps});
 }
 

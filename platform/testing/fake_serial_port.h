@@ -25,6 +25,10 @@ class FakeSerialLine {
     // A byte written reaches the peer once its ten bits have passed at the
     // speed set, in virtual time; until then it is pending.
     bool paced = false;
+    // The line's queue holds what is written to a quiet line this long before
+    // it starts to pass, as an adapter that sends on its own timer does: only
+    // the queue tells when the bytes are out, not their time at the speed.
+    std::uint32_t latency_ms = 0;
     // The port does not show its pending bytes, as a pseudo-terminal or some
     // adapters do not: only the line's time tells when they are out.
     bool hides_pending = false;

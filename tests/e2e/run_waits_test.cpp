@@ -53,6 +53,8 @@ class RunWaitsTest : public UpdateRunTest {
     }
     // When the stand-in went down for the reboot; 0 before.
     std::uint32_t rebooted_at = 0;
+    // When the case was prepared: "Update Now" is clicked at the same tick.
+    std::uint32_t clicked_at = 0;
 
   protected:
     void SetUp() override {
@@ -93,6 +95,7 @@ class RunWaitsTest : public UpdateRunTest {
             if (rebooted_at == 0 && (phase == Phase::Rebooting || phase == Phase::Halted))
                 rebooted_at = clock.tick_count();
         });
+        clicked_at = clock.tick_count();
     }
 
     void expect_quit_at_once() {
@@ -268,6 +271,43 @@ bool reconnecting(RunWaitsTest& t) {
     return t.rebooted_at != 0 && t.clock.tick_count() - t.rebooted_at >= 19000;
 }
 
+// The controller program is back 8 s after the reboot, but answers the probe
+// with a letter that the run passes over: from the second reconnection
+// attempt on, each one reads for the whole reply time-out.
+void probe_answered_wrongly(sim::ControllerOptions& o) {
+    o.low_level_window_ms = 5000;
+    o.probe_answer = 'x';
+}
+
+// 14 s after the reboot the second reconnection attempt reads the answer to
+// its probe: from about 13 s to 18 s.
+bool reading_the_probes_answer(RunWaitsTest& t) {
+    return t.rebooted_at != 0 && t.clock.tick_count() - t.rebooted_at >= 14000;
+}
+
+// 2 s after the click the first search attempt reads the silent low-level
+// program's answer: from 50 ms after the access code until 5 s later.
+bool reading_the_searchs_answer(RunWaitsTest& t) {
+    return t.clock.tick_count() - t.clicked_at >= 2000;
+}
+
+void silent_low_level(sim::ControllerOptions& o) {
+    o.faults.silent_low_level = true;
+}
+
+void no_return_after_reboot(sim::ControllerOptions& o) {
+    o.faults.no_return_after_reboot = true;
+}
+
+void one_probe_heard(RunWaitsTest& t) {
+    EXPECT_EQ(t.count("#\x06"), 1);
+}
+
+void one_search_attempt(RunWaitsTest& t) {
+    EXPECT_EQ(t.count(":GVN#"), 1);
+    EXPECT_FALSE(t.status->saw(black, "Communication OK"));
+}
+
 void nothing_after_the_reboot_command(RunWaitsTest& t) {
     // Identification asked once; no poll after the reboot.
     EXPECT_EQ(t.count("#:argv0#"), 1);
@@ -277,11 +317,17 @@ INSTANTIATE_TEST_SUITE_P(
     Waits, ExitDuringAWaitTest,
     ::testing::Values(
         ExitCase{"LowLevelReconnectionOverTheLan", Road::low_level, Link::lan,
-                 [](sim::ControllerOptions& o) { o.faults.no_return_after_reboot = true; },
-                 reconnecting},
+                 no_return_after_reboot, reconnecting},
         ExitCase{"LowLevelReconnectionOnRs232", Road::low_level, Link::serial,
-                 [](sim::ControllerOptions& o) { o.faults.no_return_after_reboot = true; },
-                 reconnecting},
+                 no_return_after_reboot, reconnecting},
+        ExitCase{"LowLevelProbesAnswerOverTheLan", Road::low_level, Link::lan,
+                 probe_answered_wrongly, reading_the_probes_answer, one_probe_heard},
+        ExitCase{"LowLevelProbesAnswerOnRs232", Road::low_level, Link::serial,
+                 probe_answered_wrongly, reading_the_probes_answer, one_probe_heard},
+        ExitCase{"LowLevelSearchsAnswerOverTheLan", Road::low_level, Link::lan, silent_low_level,
+                 reading_the_searchs_answer, one_search_attempt},
+        ExitCase{"LowLevelSearchsAnswerOnRs232", Road::low_level, Link::serial, silent_low_level,
+                 reading_the_searchs_answer, one_search_attempt},
         ExitCase{"LowLevelPauseBeforeTheFactoryConfiguration", Road::low_level, Link::lan, nullptr,
                  [](RunWaitsTest& t) { return t.showing("uploading factory settings..."); },
                  [](RunWaitsTest& t) {

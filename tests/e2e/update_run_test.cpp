@@ -360,20 +360,29 @@ TEST_F(UpdateRunTest, ALanAddressWithoutControllerGivesUpAfterFourAttempts) {
     start_window();
     choose_lan();
     form->Edit1->setText("10.0.9.2");
-    int attempts = 0;
+    std::vector<std::uint32_t> attempts;
     network.listen("10.0.9.2", controller_tcp_port,
                    [&](const std::shared_ptr<platform::testing::FakePeerEnd>&) {
-                       ++attempts;
+                       attempts.push_back(clock.tick_count());
                        return false;
                    });
     tick(true);
     update_now();
+    const std::uint32_t ended_at = clock.tick_count();
 
-    EXPECT_EQ(attempts, 4);
+    EXPECT_EQ(attempts.size(), 4U);
     ASSERT_FALSE(status->shown.empty());
     EXPECT_EQ(status->shown.back(),
               std::make_pair(red, std::string("Fatal error: cannot connect to socket\n")));
     EXPECT_TRUE(buttons_enabled());
+    // Each attempt, the fourth too, has the link's connect wait (50 passes of
+    // 10 ms and a pump) and then 40 pauses of 10 ms, each with a pump.
+    constexpr std::uint32_t attempt_ms = 50 * (10 + 1) + 40 * (10 + 1);
+    attempts.push_back(ended_at);
+    for (std::size_t i = 1; i < attempts.size(); ++i) {
+        EXPECT_GE(attempts[i] - attempts[i - 1], attempt_ms - 5) << "after attempt " << i;
+        EXPECT_LE(attempts[i] - attempts[i - 1], attempt_ms + 5) << "after attempt " << i;
+    }
 }
 
 TEST_F(UpdateRunTest, NoPortSelectedOpensNothing) {

@@ -1,7 +1,8 @@
 // A command that is not followed by a wait for its answer reaches the
 // controller whole: a purge of the output, a new speed or a close first lets
 // it go out, at the line's pace, whether or not the port shows what it still
-// holds. On a paced fake line, whatever they cut off shows as lost.
+// holds, and also when the line's queue holds it back before it starts. On a
+// paced fake line, whatever they cut off shows as lost.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct DrainCase {
     Cut cut;
     std::uint32_t bps;
     bool hides_pending;
+    std::uint32_t latency_ms = 0;
 };
 
 void PrintTo(const DrainCase& c, std::ostream* os) {
@@ -39,6 +41,7 @@ TEST_P(SerialDrainTest, TheCommandIsOutBeforeItCouldBeCutOff) {
     const DrainCase& c = GetParam();
     line().paced = true;
     line().hides_pending = c.hides_pending;
+    line().latency_ms = c.latency_ms;
     ASSERT_TRUE(open_serial(2000, c.bps));
     ASSERT_TRUE(send_text(command, 2000));
     // Handed to the port, not yet on the far side.
@@ -61,7 +64,7 @@ TEST_P(SerialDrainTest, TheCommandIsOutBeforeItCouldBeCutOff) {
     EXPECT_EQ(line().written, command);
     EXPECT_EQ(line().lost, "");
     // The wait is the line's time, not the write time-out.
-    EXPECT_LE(now() - start, line_ms(std::string(command).size(), c.bps) + 2);
+    EXPECT_LE(now() - start, c.latency_ms + line_ms(std::string(command).size(), c.bps) + 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,6 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DrainCase{"PurgeAt1200HiddenQueue", Cut::purge_output, 1200, true},
                       DrainCase{"CloseAt115200", Cut::close, 115200, false},
                       DrainCase{"CloseAt9600HiddenQueue", Cut::close, 9600, true},
+                      DrainCase{"CloseAt9600SlowAdapter", Cut::close, 9600, false, 16},
+                      DrainCase{"PurgeAt115200SlowAdapter", Cut::purge_output, 115200, false, 16},
                       DrainCase{"NewSpeedFrom115200HiddenQueue", Cut::new_speed, 115200, true},
                       DrainCase{"NewSpeedFrom9600", Cut::new_speed, 9600, false}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -53,16 +53,24 @@ TEST(FakeClockTest, InstallsAndRestoresThePlatformClock) {
 }
 
 // A wait that never ends, with time passing or with the clock only read,
-// fails the test and is thrown out of instead of hanging it.
+// fails the test and is thrown out of instead of hanging it. The waits here
+// end on their own a hundred times past the limit, so that a limit that
+// never fires fails this test instead of hanging it.
 TEST(FakeClockTest, AWaitThatNeverEndsFailsByTheClocksOwnLimit) {
     FakeClock clock;
     clock.limit_ms = 60000;
     clock.limit_still_reads = 1000;
-    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) sleep_ms(10), VirtualTimeLimit),
+    const auto sleep_past_the_limit = [] {
+        for (int i = 0; i < 100 * 60000 / 10; ++i) sleep_ms(10);
+    };
+    const auto read_past_the_limit = [] {
+        for (int i = 0; i < 100 * 1000; ++i) tick_count();
+    };
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(sleep_past_the_limit(), VirtualTimeLimit),
                             "virtual time ran out");
     EXPECT_GE(tick_count(), 60000u);
     EXPECT_LE(tick_count(), 60010u);
-    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(while (true) tick_count(), VirtualTimeLimit),
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(read_past_the_limit(), VirtualTimeLimit),
                             "read without time moving");
     // Once past, the limit grants as much again, for the test's own clean-up.
     sleep_ms(59000);
