@@ -89,6 +89,8 @@ std::uint32_t write_buffer_timeout(const void* bytes, std::uint32_t count,
                                    std::uint32_t timeout_ms);
 // True when every byte of text (without its NUL) went out; an empty text is true.
 bool send_text(const char* text, std::uint32_t timeout_ms);
+// Most bytes of a reply to a command, its terminator included.
+inline constexpr std::uint32_t reply_max_bytes = 256;
 // Reads up to and including term, at most max bytes, within timeout_ms for the
 // whole reply. buffer holds max + 1 bytes and is NUL-terminated on every exit.
 // Result: bytes read, the terminator counted.

@@ -16,7 +16,6 @@ constexpr std::uint32_t request_frame_max_bytes = 1040;
 constexpr std::uint32_t request_window_ms = 3000;
 constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t closing_reply_timeout_ms = 2000;
-constexpr std::uint32_t closing_reply_max = 256;
 
 // The answer record (length field and payload) to a request for block n.
 std::vector<std::uint8_t> build_answer(UploadSource& source, std::uint32_t size, std::uint32_t n,
@@ -106,8 +105,8 @@ bool download_file(UploadSource& source, const std::string& destination,
         }
     }
 
-    std::array<char, closing_reply_max + 1> reply{};
-    read_reply(reply.data(), '#', closing_reply_max, closing_reply_timeout_ms);
+    std::array<char, reply_max_bytes + 1> reply{};
+    read_reply(reply.data(), '#', reply_max_bytes, closing_reply_timeout_ms);
     source.close();
     if (!permission.empty() && !transfer_abort_requested)
         apply_remote_permission(destination.c_str(), permission.c_str(), status);

@@ -8,8 +8,6 @@
 namespace {
 
 constexpr std::uint32_t send_timeout_ms = 2000;
-constexpr std::uint32_t permission_answer_timeout_ms = 2000;
-constexpr std::uint32_t answer_max = 256;
 
 }  // namespace
 
@@ -22,8 +20,8 @@ bool run_remote_command(const char* command, TextReceiver& /*status*/,
         !send_text("#", send_timeout_ms)) {
         return false;
     }
-    char answer[answer_max + 1];
-    return read_reply(answer, '#', answer_max, answer_timeout_ms) > 0;
+    char answer[reply_max_bytes + 1];
+    return read_reply(answer, '#', reply_max_bytes, answer_timeout_ms) > 0;
 }
 
 void apply_remote_permission(const char* destination, const char* permission,
@@ -31,10 +29,10 @@ void apply_remote_permission(const char* destination, const char* permission,
     if (permission == nullptr || *permission == '\0') return;
     const std::string target = destination;
     if (std::string(permission) == "*") {
-        run_remote_command(("chmod a+x " + target).c_str(), status, permission_answer_timeout_ms);
-        run_remote_command(target.c_str(), status, permission_answer_timeout_ms);
+        run_remote_command(("chmod a+x " + target).c_str(), status, shell_timeout_ms);
+        run_remote_command(target.c_str(), status, shell_timeout_ms);
         return;
     }
     run_remote_command(("chmod " + std::string(permission) + " " + target).c_str(), status,
-                       permission_answer_timeout_ms);
+                       shell_timeout_ms);
 }

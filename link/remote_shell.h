@@ -5,6 +5,9 @@
 
 #include "link/sinks.h"
 
+// Answer time-out of a shell line where the caller needs no other.
+inline constexpr std::uint32_t shell_timeout_ms = 2000;
+
 // Sends command as one shell line, unchanged, and waits up to
 // answer_timeout_ms for the controller's answer. True when any answer came;
 // whether the command itself succeeded is not known. A command holding '#',

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t start_answer_timeout_ms = 10000;
-constexpr std::uint32_t start_answer_max = 256;
 constexpr int greeting_buffer_size = 65536;
 constexpr std::uint32_t greeting_timeout_ms = 10000;
 constexpr std::uint32_t piece_size = 1024;
@@ -109,8 +108,8 @@ bool downnef_file(UploadSource& source, const std::string& destination,
         source.close();
         return false;
     }
-    std::array<char, start_answer_max + 1> answer{};
-    if (read_reply(answer.data(), '#', start_answer_max, start_answer_timeout_ms) == 0 ||
+    std::array<char, reply_max_bytes + 1> answer{};
+    if (read_reply(answer.data(), '#', reply_max_bytes, start_answer_timeout_ms) == 0 ||
         std::string(answer.data()) != "Start#") {
         source.close();
         return false;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+
+#include "sim/controller.h"
 
 namespace sim {
 
@@ -13,11 +16,9 @@ std::string channel_name(Channel channel) {
         case Channel::Serial:
             return "serial";
         case Channel::Command:
-            return "3490";
         case Channel::Data:
-            return "3494";
         case Channel::LowLevel:
-            return "3493";
+            return std::to_string(tcp_port_of(channel));
     }
     return "?";
 }

@@ -13,7 +13,7 @@ namespace sim {
 // Where bytes come in: the serial line or one of the TCP ports.
 enum class Channel { Serial, Command, Data, LowLevel };
 
-// "serial", "3490", "3494" or "3493".
+// "serial", or the TCP port of the channel (tcp_port_of) in decimal.
 std::string channel_name(Channel channel);
 
 struct TranscriptEntry {

@@ -9,13 +9,9 @@
 
 #include "link/Comutil.h"
 #include "link/controller_speed.h"
+#include "link/remote_shell.h"
 #include "link/sinks.h"
 #include "update/update_run.h"
-
-// Answer time-out of a shell command.
-inline constexpr std::uint32_t shell_timeout_ms = 2000;
-// Most bytes of a reply, its terminator included.
-inline constexpr std::uint32_t reply_max_bytes = 256;
 
 class controller_conversation {
   public:

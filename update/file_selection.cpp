@@ -11,15 +11,14 @@ namespace {
 
 // The controller needs about 1 ms more per 1350 bytes to sum a file.
 constexpr std::int64_t bytes_per_extra_ms = 1350;
-constexpr std::uint32_t max_reply_bytes = 256;
 constexpr std::size_t md5_length = 32;
 constexpr char temporary_md5_file[] = "___temporary.md5";
 constexpr firmware_version first_with_md5_command{2, 9, 16};
 
 std::string ask(const std::string& command, std::uint32_t timeout_ms) {
     send_text(command.c_str(), command_timeout_ms);
-    char reply[max_reply_bytes + 1];
-    read_reply(reply, '#', max_reply_bytes, timeout_ms);
+    char reply[reply_max_bytes + 1];
+    read_reply(reply, '#', reply_max_bytes, timeout_ms);
     return reply;
 }
 
