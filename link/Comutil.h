@@ -29,6 +29,8 @@ inline constexpr std::uint32_t connect_port_timeout_ms = 100;
 // Time-out of a command written to the controller, of its reply and of a byte
 // waited for, where the exchange sets none of its own.
 inline constexpr std::uint32_t command_timeout_ms = 5000;
+// Time-out of writing the command that starts an upload.
+inline constexpr std::uint32_t start_command_timeout_ms = 2000;
 
 // The main window owns the two socket components and may delete and
 // re-create them during a run, so the link asks for them afresh each time.

@@ -14,7 +14,6 @@ namespace {
 constexpr std::uint32_t block_size = 1024;
 constexpr std::uint32_t request_frame_max_bytes = 1040;
 constexpr std::uint32_t request_window_ms = 3000;
-constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t closing_reply_timeout_ms = 2000;
 
 // The answer record (length field and payload) to a request for block n.

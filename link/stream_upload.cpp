@@ -20,7 +20,6 @@ const platform::StartValues start_values(fast_transfer_allowed);
 
 namespace {
 
-constexpr std::uint32_t start_command_timeout_ms = 2000;
 constexpr std::uint32_t start_answer_timeout_ms = 10000;
 constexpr int greeting_buffer_size = 65536;
 constexpr std::uint32_t greeting_timeout_ms = 10000;
