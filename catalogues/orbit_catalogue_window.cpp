@@ -49,6 +49,11 @@ void OrbitCatalogueWindow::attach(const Controls& controls) {
     connect(controls.Button4, &QPushButton::clicked, this, &OrbitCatalogueWindow::Button4Click);
     connect(controls.Button5, &QPushButton::clicked, this, &OrbitCatalogueWindow::Button5Click);
     connect(controls.Button6, &QPushButton::clicked, this, &QDialog::accept);
+    // The window takes its size from its layout now. Left to the showing, the
+    // size is fixed only after the platform window is made, with the size of
+    // a window never laid out; and a question about the file, asked while the
+    // window is being shown, runs events that give the window that size back.
+    adjustSize();
 }
 
 bool OrbitCatalogueWindow::event(QEvent* e) {

@@ -10,6 +10,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QSize>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,12 +34,18 @@
 #include "test_data.h"
 #include "text/decimal_text.h"
 
+// Sizes in the failures as width x height.
+static void PrintTo(const QSize& size, std::ostream* os) {
+    *os << size.width() << " x " << size.height();
+}
+
 namespace {
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::testing::FakeForeignSettings;
 using platform::testing::ScriptedDialogs;
+using platform::testing::ShownBox;
 
 const platform::ForeignSettingsKey orinda{"Velcaro", "Orinda", "AppData"};
 
@@ -785,6 +793,64 @@ TEST_F(OrbitWindowsTest, ADamagedCatalogueIsKeptUntilTheUserSays) {
         ASSERT_TRUE(c.window == comets.get() ? load_comets() == 0 : load_asteroids() == 0);
         EXPECT_EQ(c.table.size(), k + 1);
         c.window->hide();
+    }
+}
+
+// The question about a damaged file comes while the window is being shown,
+// and the box's own event loop runs then: the platform's window must already
+// have the window's size, which events of that loop may give back to it. The
+// window comes up at its own size, at its first showing as at the later ones,
+// whatever the answers; it belongs to the main window, as in the program.
+TEST_F(OrbitWindowsTest, AWindowAskingAboutADamagedFileComesUpAtItsSize) {
+    const struct {
+        const char* file;
+        bool (*save)(const char*);
+        std::vector<ORBIT_element>& table;
+        std::function<std::unique_ptr<OrbitCatalogueWindow>(QWidget*)> make;
+    } windows[] = {
+        {"comet.dat", save_comets, comet_table,
+         [](QWidget* main) { return std::make_unique<TCometOrbits>(main); }},
+        {"asteroid.dat", save_asteroids, asteroid_table,
+         [](QWidget* main) { return std::make_unique<TAsteroidOrbits>(main); }},
+    };
+    const std::vector<MessageAnswer> orders[] = {
+        {MessageAnswer::Yes, MessageAnswer::Yes},
+        {MessageAnswer::No, MessageAnswer::Yes},
+    };
+    OrbitCatalogueWindow* asking = nullptr;
+    dialogs.while_box_open([&](const ShownBox&) {
+        ASSERT_NE(asking, nullptr);
+        EXPECT_EQ(asking->windowHandle()->size(), asking->minimumSize());
+        QCoreApplication::processEvents();
+    });
+    for (const auto& w : windows) {
+        // Two records, the second cut in its middle.
+        w.table = {record("0001", "First"), record("0002", "Second")};
+        ASSERT_TRUE(w.save(w.file));
+        w.table.clear();
+        const std::string whole = read_file(w.file);
+        write_file(w.file, whole.substr(0, whole.size() - 20));
+        for (const auto& answers : orders) {
+            SCOPED_TRACE(std::string(w.file) + ", first answer " +
+                         (answers.front() == MessageAnswer::Yes ? "Yes" : "No"));
+            QWidget main;
+            main.show();
+            const std::unique_ptr<OrbitCatalogueWindow> window = w.make(&main);
+            asking = window.get();
+            for (const MessageAnswer a : answers) {
+                dialogs.answer(a);
+                window->show();
+                QCoreApplication::processEvents();
+                ASSERT_EQ(window->isVisible(), a == MessageAnswer::Yes);
+                if (a == MessageAnswer::Yes) {
+                    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+                    EXPECT_EQ(window->size(), window->minimumSize());
+                    EXPECT_EQ(window->windowHandle()->size(), window->minimumSize());
+                    window->hide();
+                }
+            }
+            asking = nullptr;
+        }
     }
 }
 
