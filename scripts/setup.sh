@@ -7,7 +7,7 @@ packages=(
   cmake g++ make ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libgmock-dev clang-format
-  xvfb xdotool x11-apps x11-utils imagemagick
+  xvfb xdotool xclip x11-apps x11-utils imagemagick
 )
 
 missing=()

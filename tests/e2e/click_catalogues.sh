@@ -16,17 +16,11 @@ start_display
 start_program "$work/demo"
 
 main=$(window_named 'Kestrion control box update') || fail "the main window did not appear"
-sleep 1
 
 shot() { import -display "$DISPLAY" -window root "$artifacts/$1.png"; }
-appears() { window_named "$1" 10 || fail "\"$1\" did not appear"; }
-gone() {
-  for _ in $(seq 50); do visible "$1" || return 0; sleep 0.1; done
-  fail "\"$1\" did not close"
-}
 
-click "$main" 437 415   # "Next >": cabling page
-click "$main" 437 415   # "Next >": items page
+click_and_see "$main" 437 415 '"Next >"'   # cabling page
+click_and_see "$main" 437 415 '"Next >"'   # items page
 shot catalogues_items_page
 
 # One catalogue: its "Edit..." button on the items page, Add, a name typed
@@ -38,35 +32,31 @@ keep_one() {
   local edit_y=$1 window_title=$2 dialog_title=$3 ok_y=$4 first=$5 second=$6 shot_name=$7
   click "$main" 525 "$edit_y"
   local window
-  window=$(appears "$window_title")
-  sleep 0.5
+  window=$(window_ready "$window_title") || fail "\"$window_title\" did not appear"
   shot "${shot_name}_window"
   local dialog name
   for name in "$first" "$second"; do
     click "$window" 333 50   # "Add"
-    dialog=$(appears "$dialog_title")
-    sleep 0.5
-    xdotool windowfocus --sync "$dialog"
-    xdotool type --delay 20 "$name"
-    sleep 0.3
+    dialog=$(window_ready "$dialog_title") || fail "\"$dialog_title\" did not appear"
+    type_into "$dialog" "$name"
     if [ "$name" = "$first" ]; then
+      wait_until 60 field_holds "$name" || fail "the name box shows \"$(field_text)\", not $name"
       shot "${shot_name}_dialog"
       click "$dialog" 232 "$ok_y"   # "OK"
     else
-      xdotool key Return        # OK, the default button
+      press "$dialog" Return        # OK, the default button
     fi
-    gone "$dialog_title"
-    sleep 0.5
+    window_gone "$dialog_title"
   done
   shot "${shot_name}_window_after_add"
   click "$window" 333 319  # "Close"
-  gone "$window_title"
+  window_gone "$window_title"
 }
 keep_one 117 "Comet Orbits" "Comet Orbit" 301 "C/2025 X1 (Xvfb)" "C/2025 X2 (Enter)" comets
 keep_one 165 "Asteroid Orbits" "Asteroid Orbit" 329 "Xvfbia" "Enteria" asteroids
 shot catalogues_items_page_after
 
-kill -0 "$program" 2>/dev/null || fail "the program ended"
+running || fail "the program ended"
 for name in 'C/2025 X1 (Xvfb)' 'C/2025 X2 (Enter)'; do
   grep -qaF "$name" "$work/demo/comet.dat" || fail "comet.dat does not hold $name"
 done

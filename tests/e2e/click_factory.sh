@@ -30,29 +30,20 @@ for f in "$fw"/*; do entries+=("$(basename "$f")=$f"); done
 start_display
 start_program "$work/demo"
 
-type_into() {
-  xdotool windowfocus --sync "$1"
-  xdotool type --delay 20 "$2"
-  sleep 0.3
-}
-press() {
-  xdotool windowfocus --sync "$1" key "$2"
-  sleep 0.5
-}
-
 window=$(window_named 'Kestrion control box update') || fail "the main window did not appear"
-sleep 1
 
 # The bottom label of the welcome page, which shows no text.
 xdotool mousemove --window "$window" 392 326 click --repeat 2 --delay 100 1
-authorization=$(window_named 'Factory Authorization Code') ||
+authorization=$(window_ready 'Factory Authorization Code') ||
   fail "no authorization dialog after the double-click"
-sleep 0.5
 [ "$(title "$authorization")" = "Factory Authorization Code" ] ||
   fail "the authorization dialog's title reads \"$(title "$authorization")\""
 
+# A wrong code: the dialog says so in place and stays.
 type_into "$authorization" "${code:0:19}$(((${code:19} + 1) % 10))"
+before=$(picture "$authorization")
 press "$authorization" Return
+wait_until 60 shows_other_than "$authorization" "$before" || fail "a wrong code changed nothing"
 visible 'Factory Authorization Code' || fail "a wrong code closed the authorization dialog"
 visible 'Factory Configuration' && fail "a wrong code opened the configuration dialog"
 # The message of the wrong try, and the right code typed (never shown).
@@ -60,29 +51,31 @@ type_into "$authorization" "$code"
 import -display "$DISPLAY" -window "$authorization" "$artifacts/factory_authorization.png"
 press "$authorization" Return
 
-configuration=$(window_named 'Factory Configuration') ||
+configuration=$(window_ready 'Factory Configuration') ||
   fail "no configuration dialog after the factory code"
-sleep 0.5
 [ "$(title "$configuration")" = "Factory Configuration" ] ||
   fail "the configuration dialog's title reads \"$(title "$configuration")\""
 visible 'Factory Authorization Code' && fail "the authorization dialog is still open"
 
-click "$configuration" 90 96    # "Use low-level update channel"
-click "$configuration" 90 124   # "Reset to factory default configuration"
+click_and_see "$configuration" 90 96 '"Use low-level update channel"'
+click_and_see "$configuration" 90 124 '"Reset to factory default configuration"'
 click "$configuration" 210 183  # the configuration box: its list opens
+popup_shown "from the configuration box"
 xdotool key Escape              # closes the list only
-sleep 0.5
+popup_gone "on Escape"
 visible 'Factory Configuration' || fail "Escape in the list closed the configuration dialog"
 click "$configuration" 210 183
+popup_shown "from the configuration box"
 # The list opens over the box: its only line, "BelvekKOR-Q7", is where the box was.
 click "$configuration" 210 183
+popup_gone "on a click on its line"
 import -display "$DISPLAY" -window root "$artifacts/factory_configuration.png"
 click "$configuration" 265 231  # "OK"
-visible 'Factory Configuration' && fail "OK did not close the configuration dialog"
-kill -0 "$program" 2>/dev/null || fail "the program ended"
+window_gone 'Factory Configuration'
+running || fail "the program ended"
 
 # The wizard is still on the welcome page: on to the update page.
-for _ in 1 2 3 4; do click "$window" 437 415; done
+for _ in 1 2 3 4; do click_and_see "$window" 437 415 '"Next >"'; done
 
 # The mount is switched on now: its low-level program listens for 5 s at
 # power-on and again after the reboot, before the controller program starts.
@@ -91,8 +84,7 @@ start_controller --root "$work/demo/box" --address "$address" --no-serial \
 
 click "$window" 300 196  # "Update Now"
 
-box=$(window_named 'Update completed' 180) || fail "no completion box"
-sleep 0.5
+box=$(window_ready 'Update completed' 180) || fail "no completion box"
 [ "$(title "$box")" = "Update completed" ] || fail "the completion box's title reads \"$(title "$box")\""
 import -display "$DISPLAY" -window root "$artifacts/factory_update_completed.png"
 press "$box" Return

@@ -16,20 +16,18 @@ start_controller --root "$work/demo/box" --address "$address" --no-serial \
 start_program "$work/demo"
 
 window=$(window_named 'Kestrion control box update') || fail "the main window did not appear"
-sleep 1
 [ "$(title "$window")" = "Kestrion control box update" ] ||
   fail "the main window's title reads \"$(title "$window")\""
 
 next_x=437 next_y=415
-for _ in 1 2 3 4; do click "$window" $next_x $next_y; done
+for _ in 1 2 3 4; do click_and_see "$window" $next_x $next_y '"Next >"'; done
 import -display "$DISPLAY" -window "$window" "$artifacts/update_page_before.png"
 click "$window" 300 196   # "Update Now"
 
-box=$(window_named 'Update completed' 120) || fail "no completion box"
-sleep 0.5
+box=$(window_ready 'Update completed' 180) || fail "no completion box"
 [ "$(title "$box")" = "Update completed" ] || fail "the completion box's title reads \"$(title "$box")\""
 import -display "$DISPLAY" -window root "$artifacts/update_page.png"
-xdotool windowfocus --sync "$box" key Return
+press "$box" Return
 
 program_ended "after the completion box"
 

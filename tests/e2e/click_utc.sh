@@ -19,46 +19,24 @@ cp "$data/tai-utc.dat" "$work/downloads/tai-utc.dat"
 start_display
 start_program "$work/demo"
 
-# Types a full path into the open file dialog in place of the proposed name,
-# then Return until the dialog is gone (the first one may only take the
-# completion that the dialog offers for the typed path).
-choose_file() {
-  local dialog
-  dialog=$(window_named "$1") || fail "no file dialog \"$1\""
-  sleep 0.5
-  xdotool windowfocus --sync "$dialog" key ctrl+a type --delay 20 "$2"
-  sleep 0.5
-  for _ in 1 2 3; do
-    visible "$1" || return 0
-    xdotool windowfocus --sync "$dialog" key Return
-    sleep 0.5
-  done
-  fail "the file dialog \"$1\" did not take $2"
-}
-
 main=$(window_named 'Kestrion control box update') || fail "the main window did not appear"
-sleep 1
-click "$main" 437 415 # "Next >": cabling
-click "$main" 437 415 # "Next >": items
+click_and_see "$main" 437 415 '"Next >"' # cabling
+click_and_see "$main" 437 415 '"Next >"' # items
 import -display "$DISPLAY" -window "$main" "$artifacts/utc_items_page_before.png"
 click "$main" 525 278 # "Edit..." of the UTC data
 
-utc=$(window_named 'UTC / Earth rotation data') || fail "the UTC window did not appear"
+utc=$(window_ready 'UTC / Earth rotation data') || fail "the UTC window did not appear"
 [ "$(title "$utc")" = "UTC / Earth rotation data" ] || fail "the UTC window's title reads \"$(title "$utc")\""
-sleep 0.5
 import -display "$DISPLAY" -window "$utc" "$artifacts/utc_window_before.png"
 click "$utc" 172 230 # "Import files..."
 choose_file "Open finals.data" "$work/downloads/finals.data"
 choose_file "Open tai-utc.dat" "$work/downloads/tai-utc.dat"
 
-box=$(window_named 'UTC data') || fail "no success box"
-sleep 0.5
+box=$(window_ready 'UTC data') || fail "no success box"
 import -display "$DISPLAY" -window "$utc" "$artifacts/utc_window.png"
 import -display "$DISPLAY" -window root "$artifacts/utc_import.png"
-xdotool windowfocus --sync "$box" key Return
-sleep 1
-visible 'UTC / Earth rotation data' &&
-  fail "the UTC window did not close after the success box"
+press "$box" Return
+window_gone 'UTC / Earth rotation data'
 
 # The converted data are in place: 41 spans, the 618 built-in rows and 15
 # rows from finals.data, and the intermediate files stay.
@@ -72,7 +50,7 @@ import -display "$DISPLAY" -window "$main" "$artifacts/utc_items_page_after.png"
 
 # "Cancel", then "&Yes" in the exit confirmation ends the program.
 click "$main" 545 415
-exit_box=$(window_named 'Exit updater') || fail "no exit confirmation"
-xdotool windowfocus --sync "$exit_box" key Return
+exit_box=$(window_ready 'Exit updater') || fail "no exit confirmation"
+press "$exit_box" Return
 program_ended
 echo "UTC data imported; screenshot in $artifacts/utc_window.png"
