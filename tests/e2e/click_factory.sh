@@ -66,7 +66,11 @@ popup_gone "on Escape"
 visible 'Factory Configuration' || fail "Escape in the list closed the configuration dialog"
 click "$configuration" 210 183
 popup_shown "from the configuration box"
-# The list opens over the box: its only line, "BelvekKOR-Q7", is where the box was.
+# The list opens over the box: its only line, "BelvekKOR-Q7", is where the box
+# was. The list takes no click in the first double-click time (400 ms) after it
+# opens, lest the release of the press that opened it choose a line: a second
+# after it is seen open, that time has passed whatever the machine's speed.
+sleep 1
 click "$configuration" 210 183
 popup_gone "on a click on its line"
 import -display "$DISPLAY" -window root "$artifacts/factory_configuration.png"
