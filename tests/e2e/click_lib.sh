@@ -139,10 +139,12 @@ field_text() {
   timeout 20 xclip -o -selection primary 2>/dev/null
 }
 field_holds() { [ "$(field_text)" = "$1" ]; }
-# Chooses FILE (a full path) in the file dialog with this title, as a user who
-# pastes the path into the name field: it arrives whole, so the completer
-# never sees the folders on the way and offers none of them, and Return takes
-# the field only once it holds the path. The dialog must go.
+# Chooses FILE (a full path) in the file dialog with this title as a user who
+# pastes the path into the name field. Typed a key at a time, the path passes
+# through the names of its folders, and the dialog's completion could keep one
+# of them chosen: Return then opened that folder, its name field empty, in
+# place of taking the file. Pasted, the path arrives whole, and Return comes
+# once the field is read back holding it. The dialog must go.
 choose_file() {
   local dialog
   dialog=$(window_ready "$1") || fail "no file dialog \"$1\""
