@@ -39,14 +39,6 @@ bound=60
 main=$(window_named 'Kestrion control box update' $bound) || fail "the main window did not appear"
 shot() { import -display "$DISPLAY" -window root "$artifacts/$1.png" 2>/dev/null || true; }
 appears() { window_named "$1" $bound || fail "\"$1\" did not appear"; }
-gone() {
-  local end=$((SECONDS + bound))
-  while [ $SECONDS -lt $end ]; do
-    visible "$1" || return 0
-    sleep 0.1
-  done
-  fail "\"$1\" did not close"
-}
 # Width and height of a window as the X server has it, and as its size hints
 # ask (a window of a fixed size asks for it as its smallest).
 size_of() {
@@ -56,23 +48,25 @@ asked_size() {
   xprop -id "$1" WM_NORMAL_HINTS |
     sed -n 's/^[[:space:]]*program specified minimum size: \([0-9]*\) by \([0-9]*\)$/\1x\2/p'
 }
+at_asked_size() {
+  local asked
+  asked=$(asked_size "$1")
+  [ -n "$asked" ] && [ "$asked" = "$(size_of "$1")" ]
+}
 # Answers the question about the damaged file with KEY ("y" or "n").
 answer() {
   local question
   question=$(appears Warning)
   xdotool windowfocus --sync "$question" key "$1"
-  gone Warning
+  window_gone Warning
 }
 # The window with this title, once it shows at the size it asks for.
 whole_window() {
-  local window asked shown end=$((SECONDS + bound))
+  local window asked shown
   window=$(appears "$1")
-  while [ $SECONDS -lt $end ]; do
-    asked=$(asked_size "$window")
-    shown=$(size_of "$window")
-    [ -n "$asked" ] && [ "$asked" = "$shown" ] && break
-    sleep 0.1
-  done
+  wait_until $bound at_asked_size "$window" || true
+  asked=$(asked_size "$window")
+  shown=$(size_of "$window")
   [ -n "$asked" ] || fail "\"$1\" asks for no size"
   [ "$asked" = "$shown" ] || {
     shot "$2"
@@ -89,22 +83,19 @@ watch_windows() {
   pids+=($!)
   watcher=$!
   # A change of a property of the screen's own is seen once the watch is on.
-  local end=$((SECONDS + bound))
-  until grep -q '^PropertyNotify' "$work/events"; do
-    [ $SECONDS -lt $end ] || fail "the windows cannot be watched"
-    xprop -root -f ZANTER_TEST_WATCH 8s -set ZANTER_TEST_WATCH 1
-    sleep 0.1
-  done
+  wait_until $bound watch_seen || fail "the windows cannot be watched"
+}
+watch_seen() {
+  xprop -root -f ZANTER_TEST_WATCH 8s -set ZANTER_TEST_WATCH 1
+  grep -q '^PropertyNotify' "$work/events"
+}
+closed_in_events() {
+  grep -A1 -E '^(UnmapNotify|DestroyNotify)' "$work/events" | grep -qE "window $1(,|\$)"
 }
 # Waits until the window (a number) has been unmapped or destroyed since the
 # watch began, and ends the watch.
 closed_since_watch() {
-  local name end=$((SECONDS + bound))
-  name=$(printf '0x%x' "$1")
-  until grep -A1 -E '^(UnmapNotify|DestroyNotify)' "$work/events" | grep -qE "window $name(,|\$)"; do
-    [ $SECONDS -lt $end ] || fail "$2 did not close"
-    sleep 0.1
-  done
+  wait_until $bound closed_in_events "$(printf '0x%x' "$1")" || fail "$2 did not close"
   kill "$watcher" 2>/dev/null || true
 }
 
@@ -121,7 +112,7 @@ open_three_times() {
   window=$(whole_window "$title" "${file%.dat}_first_yes")
   shot "${file%.dat}_first_yes"
   click "$window" 333 319   # "Close"
-  gone "$title"
+  window_gone "$title"
 
   # "No": the window is made, asked for and closed at once.
   watch_windows
@@ -137,7 +128,7 @@ open_three_times() {
   window=$(whole_window "$title" "${file%.dat}_yes_after_no")
   shot "${file%.dat}_yes_after_no"
   click "$window" 333 319   # "Close"
-  gone "$title"
+  window_gone "$title"
   cmp -s "$work/demo/$file" "$work/$file" || fail "$file was written without a change"
 }
 open_three_times 117 "Comet Orbits" comet.dat
